@@ -1,0 +1,193 @@
+#include "d88image.h"
+
+#include <cstring>
+#include <limits>
+
+namespace {
+
+// Offsets are signed 32-bit in the format's own terms; anything the file's
+// figures would carry past this can be neither sought nor read.
+constexpr int64_t kMaxOffset = std::numeric_limits<int32_t>::max();
+
+}  // namespace
+
+D88Image::~D88Image() { Close(); }
+
+void D88Image::Close() {
+  if (stream != nullptr) std::fclose(stream);
+  stream = nullptr;
+  diskcount = 0;
+  disk.mediatype = -1;
+  // The selected disk's figures belong to the file just closed: no sector may be
+  // read through them from whatever file is opened next.
+  disk.disksize = 0;
+  windowlength = 0;
+}
+
+bool D88Image::Open(const char* path) {
+  Close();
+  if (path == nullptr) return true;
+  std::FILE* file = std::fopen(path, "rb");
+  if (file == nullptr) return false;
+  // The reader keeps its own window of the file; a second buffer in the stream
+  // would only copy every byte twice.
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  stream = file;
+  readfailed = false;
+
+  int64_t offset = 0;
+  while (diskcount < kMaxDisks) {
+    disktable[diskcount] = static_cast<int32_t>(offset);
+    uint8_t bytes[D88DiskHeader::size];
+    int32_t got = ReadAt(offset, bytes, D88DiskHeader::size);
+    // A stream that opens but cannot be read at all, such as a directory on
+    // systems where fopen accepts one, is not an image file.
+    if (offset == 0 && readfailed) {
+      Close();
+      return false;
+    }
+    if (got < D88DiskHeader::size) break;
+    int64_t next = offset + ReadLE32(bytes + 28);
+    ++diskcount;
+    if (next < 0 || next > kMaxOffset) break;
+    offset = next;
+  }
+  return true;
+}
+
+bool D88Image::SelectDisk(int32_t index) {
+  if (stream == nullptr) return false;
+  // Each disk is read afresh from the file, not from what an earlier disk left.
+  windowlength = 0;
+  diskoffset = -1;
+  disk.mediatype = -1;
+  disk.disksize = 0;
+  std::memset(disk.name, 0, sizeof disk.name);
+  if (index < 0 || index >= diskcount) return false;
+
+  uint8_t bytes[D88DiskHeader::size];
+  if (ReadAt(disktable[index], bytes, D88DiskHeader::size) < D88DiskHeader::size) return false;
+  DecodeDiskHeader(bytes, disk);
+  diskoffset = disktable[index];
+  return true;
+}
+
+void D88Image::SetSectorRange(int32_t first, int32_t last) {
+  firstsector = first;
+  lastsector = last;
+}
+
+bool D88Image::LocateTrack(int32_t track, int64_t& position) const {
+  if (stream == nullptr) return false;
+  if (track < 0 || track >= kTrackCount) return false;
+  int32_t entry = disk.tracktable[track];
+  if (entry == 0) return false;
+  if (entry > disk.disksize) return false;
+  // A negative entry or one that carries past the largest offset points nowhere.
+  if (entry < 0 || diskoffset < 0) return false;
+  position = static_cast<int64_t>(diskoffset) + entry;
+  return position <= kMaxOffset;
+}
+
+bool D88Image::ReadHeader(int64_t position, D88SectorHeader& header) {
+  uint8_t bytes[D88SectorHeader::size];
+  if (ReadAt(position, bytes, D88SectorHeader::size) < D88SectorHeader::size) return false;
+  DecodeSectorHeader(bytes, header);
+  return true;
+}
+
+int32_t D88Image::ReadSector(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
+                             uint8_t* buffer, int32_t maximum) {
+  int64_t position;
+  if (!LocateTrack(track, position)) return 0;
+  for (int32_t i = 0;; ++i) {
+    D88SectorHeader header;
+    // A header cut off by the end of the file ends the search.
+    if (!ReadHeader(position, header)) return 0;
+    if (header.sectorcount == 0) return 0;
+    position += D88SectorHeader::size;
+    // IDs outside 0 to 255 match no header byte, so they find nothing.
+    if (header.c == c && header.h == h && header.r == r && header.n == n) {
+      int32_t length = header.datasize < maximum ? header.datasize : maximum;
+      if (length <= 0) return 0;
+      return ReadAt(position, buffer, length);
+    }
+    position += header.datasize;
+    if (i >= header.sectorcount - 1) return 0;
+  }
+}
+
+int32_t D88Image::ReadSectors(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
+                              uint8_t* buffer, int32_t total) {
+  // 128 << N must stay a positive 32-bit length.
+  if (n < 0 || n > 23) return 0;
+  int32_t chunk = 128 << n;
+  int32_t done = 0;
+  while (done < total) {
+    if (chunk > total - done) chunk = total - done;
+    // A chunk found only in part is not counted.
+    if (ReadSector(track, c, h, r, n, buffer + done, chunk) < chunk) return done;
+    done += chunk;
+    // The read matched a header, so C, H and R are bytes here and cannot overflow.
+    if (r != lastsector) {
+      ++r;
+    } else {
+      ++track;
+      if (h == 0) {
+        h = 1;
+      } else {
+        ++c;
+        h = 0;
+      }
+      r = firstsector;
+    }
+  }
+  return done;
+}
+
+int32_t D88Image::ReadTrackIds(int32_t track, uint8_t* buffer, int32_t length) {
+  int64_t position;
+  if (!LocateTrack(track, position)) return 0;
+  int32_t result = 0;
+  // Unlike a search, a sector count of 0 does not end the listing.
+  for (int32_t i = 0; 4 * (static_cast<int64_t>(i) + 1) <= length; ++i) {
+    D88SectorHeader header;
+    if (!ReadHeader(position, header)) break;
+    buffer[4 * i] = static_cast<uint8_t>(header.c);
+    buffer[4 * i + 1] = static_cast<uint8_t>(header.h);
+    buffer[4 * i + 2] = static_cast<uint8_t>(header.r);
+    buffer[4 * i + 3] = static_cast<uint8_t>(header.n);
+    result += 4;
+    position += D88SectorHeader::size + header.datasize;
+    if (i == header.sectorcount - 1) break;
+  }
+  return result;
+}
+
+// Delivers up to `length` bytes from `position`: from the window when they are all
+// in it, else from the stream. Returns the bytes delivered: fewer at the end of
+// the file, 0 when the position cannot be sought or the read fails at once.
+int32_t D88Image::ReadAt(int64_t position, uint8_t* destination, int32_t length) {
+  if (stream == nullptr || length <= 0 || position < 0 || position > kMaxOffset) return 0;
+  if (position >= windowstart &&
+      position + length <= windowstart + static_cast<int64_t>(windowlength)) {
+    std::memcpy(destination, window + (position - windowstart), static_cast<size_t>(length));
+    return length;
+  }
+  if (std::fseek(stream, static_cast<long>(position), SEEK_SET) != 0) return 0;
+  if (length >= windowcapacity) {
+    size_t got = std::fread(destination, 1, static_cast<size_t>(length), stream);
+    if (std::ferror(stream)) readfailed = true;
+    std::clearerr(stream);
+    return static_cast<int32_t>(got);
+  }
+  windowlength = 0;
+  size_t got = std::fread(window, 1, windowcapacity, stream);
+  if (std::ferror(stream)) readfailed = true;
+  std::clearerr(stream);
+  windowstart = position;
+  windowlength = static_cast<int32_t>(got);
+  int32_t delivered = windowlength < length ? windowlength : length;
+  std::memcpy(destination, window, static_cast<size_t>(delivered));
+  return delivered;
+}
