@@ -9,6 +9,7 @@
 #include "d88image.h"
 #include "identify.h"
 #include "messages.h"
+#include "savefile.h"
 
 namespace {
 
@@ -19,24 +20,11 @@ uint8_t transfer[0x50000];
 // Numbers the music files across all disks of one run.
 int32_t musiccounter = 0;
 
-// Set when an output file could not be written in full; the run then ends with 1.
+// Set when an output file or the progress lines could not be written; the run
+// then ends with 1.
 bool writefailed = false;
 
 D88Image image;
-
-// Writes `size` bytes to a new file `name`; a file that cannot be written in full
-// is removed rather than left half-written.
-bool WriteFile(const char* name, const uint8_t* bytes, int32_t size) {
-  std::FILE* file = std::fopen(name, "wb");
-  if (file == nullptr) return false;
-  // One write of the whole file; a stream buffer would only copy it once more.
-  std::setvbuf(file, nullptr, _IONBF, 0);
-  bool written =
-      std::fwrite(bytes, 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
-  if (std::fclose(file) != 0) written = false;
-  if (!written) std::remove(name);
-  return written;
-}
 
 bool CutFile(const char* name, int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
              int32_t offset, int32_t size) {
@@ -44,7 +32,7 @@ bool CutFile(const char* name, int32_t track, int32_t c, int32_t h, int32_t r, i
   int32_t total = offset + size;
   if (image.ReadSectors(track, c, h, r, n, transfer, total) < total) return false;
   std::printf(kCutting, name);
-  if (WriteFile(name, transfer + offset, size)) return true;
+  if (SaveFile(name, transfer + offset, size)) return true;
   std::fflush(stdout);
   std::fprintf(stderr, kCannotWrite, name);
   writefailed = true;
@@ -96,5 +84,11 @@ int RunCutter(int argc, char** argv) {
   }
   int32_t count = image.GetDiskCount();
   for (int32_t index = 0; index < count; ++index) CutDisk(index);
+  // Progress lines that could not be written are a failure too, though every
+  // file was cut.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    std::fputs(kCannotWriteOutput, stderr);
+    writefailed = true;
+  }
   return writefailed ? 1 : 0;
 }

@@ -14,7 +14,9 @@ constexpr char kDisk1[] =
 constexpr char kDisk2[] =
     "Disk 2\x82\xF0\x94\x46\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.\n";
 constexpr char kCutting[] = "cutting ... %s\n";
-// A file that could not be written in full (and was removed).
+// A file that could not be written whole; any earlier file of its name is kept.
 constexpr char kCannotWrite[] = "cannot write %s\n";
+// Progress lines that could not be written (standard output closed or full).
+constexpr char kCannotWriteOutput[] = "cannot write standard output\n";
 
 #endif

@@ -44,8 +44,9 @@ bool D88Image::Open(const char* path) {
     disktable[diskcount] = static_cast<int32_t>(offset);
     uint8_t bytes[D88DiskHeader::size];
     int32_t got = ReadDirect(offset, bytes, D88DiskHeader::size);
-    // A stream that opens but cannot be read at all, such as a directory on
-    // systems where fopen accepts one, is not an image file.
+    // A stream that opens but cannot be sought or read at all (a pipe, a
+    // terminal, a directory on systems where fopen accepts one) is not an image
+    // file: saying nothing would pass for an image that holds no disk.
     if (offset == 0 && readfailed) {
       Close();
       return false;
@@ -210,7 +211,10 @@ int32_t D88Image::ReadTrackIds(int32_t track, uint8_t* buffer, int32_t length) {
 // read afresh every time, and for reads too long for the window.
 int32_t D88Image::ReadDirect(int64_t position, uint8_t* destination, int32_t length) {
   if (stream == nullptr || length <= 0 || position < 0 || position > kMaxOffset) return 0;
-  if (std::fseek(stream, static_cast<long>(position), SEEK_SET) != 0) return 0;
+  if (std::fseek(stream, static_cast<long>(position), SEEK_SET) != 0) {
+    readfailed = true;
+    return 0;
+  }
   size_t got = std::fread(destination, 1, static_cast<size_t>(length), stream);
   if (std::ferror(stream)) readfailed = true;
   std::clearerr(stream);

@@ -99,6 +99,9 @@ struct Case {
   bool noimage = false;
   Expected expected;
   std::function<void(const ScratchFolder&)> prepare;
+  RunOptions options = RunOptions();
+  // A shell command run first, in the same process that then becomes the program.
+  std::string before = "";
 };
 
 void Check(const Case& c) {
@@ -111,9 +114,11 @@ void Check(const Case& c) {
     files["image.d88"] = c.image;
   }
   if (c.prepare) c.prepare(folder);
-  std::vector<std::string> command = ProgramCommand("tarvisk");
+  std::vector<std::string> command;
+  if (!c.before.empty()) command = {"sh", "-c", c.before + "; exec \"$@\"", "sh"};
+  for (const std::string& part : ProgramCommand("tarvisk")) command.push_back(part);
   command.insert(command.end(), c.args.begin(), c.args.end());
-  RunResult result = RunProgram(command, folder.Path());
+  RunResult result = RunProgram(command, folder.Path(), c.options);
   EXPECT_EQ(result.status, c.expected.status);
   EXPECT_EQ(HexDiff(ToBytes(c.expected.out), ToBytes(result.out)), "")
       << "standard output";
@@ -261,31 +266,137 @@ TEST(CutterTest, DamagedDisks) {
   for (const Case& c : cases) Check(c);
 }
 
-TEST(CutterTest, AFileThatCannotBeWrittenIsReportedAndTheRunGoesOn) {
+// Each output takes its name only once it is whole: a file that cannot be written
+// leaves the earlier file of its name exactly as it was, is reported after its
+// "cutting" line, and the run goes on to end with status 1. No temporary file is
+// left behind (Check fails on any file it does not expect).
+TEST(CutterTest, NothingIsLost) {
   Bytes image = Concat({SetDisk(1).Build(), SetDisk(2).Build()});
-  // Every file but `name`, which gets its "cutting" line, then the error.
-  auto failing = [&image](const std::string& name) {
-    Expected expected;
-    expected.AddDisk(SetDisk(1), 1);
-    expected.AddDisk(SetDisk(2), 2);
-    expected.files.erase(name);
-    expected.status = 1;
-    expected.err = Line("cannot write " + name);
-    return Case{
-        name + " cannot be written", {"image.d88"}, image, false, expected, nullptr};
+  Expected all;
+  all.AddDisk(SetDisk(1), 1);
+  all.AddDisk(SetDisk(2), 2);
+  auto old = [](const std::string& name) { return ToBytes("earlier " + name + "\n"); };
+  // Every name already holds a file of an earlier run.
+  auto earlier = [old, all](const ScratchFolder& f) {
+    for (const auto& [name, bytes] : all.files)
+      ASSERT_TRUE(WriteBytes(f / name, old(name)));
   };
-  Case folder = failing("MUS00");
-  folder.prepare = [](const ScratchFolder& f) { mkdir((f / "MUS00").c_str(), 0755); };
-  Check(folder);
+  // Every file cut, but `kept` reported and left holding its earlier contents.
+  auto keeping = [&](const std::vector<std::string>& kept) {
+    Expected expected = all;
+    for (const std::string& name : kept) {
+      expected.files[name] = old(name);
+      expected.err += Line("cannot write " + name);
+      expected.status = 1;
+    }
+    return expected;
+  };
+  std::vector<Case> cases;
+  cases.push_back(
+      {"earlier files are replaced", {"image.d88"}, image, false, all, earlier});
 
-  // A file that opens but whose data cannot be stored: nothing half-written stays.
-  if (!kWindows && access("/dev/full", W_OK) == 0) {
-    Case full = failing("SEDAT");
-    full.prepare = [](const ScratchFolder& f) {
+  Case folder{"a folder named MUS00", {"image.d88"}, image, false, keeping({}), nullptr};
+  folder.expected.files.erase("MUS00");
+  folder.expected.err = Line("cannot write MUS00");
+  folder.expected.status = 1;
+  folder.prepare = [](const ScratchFolder& f) { mkdir((f / "MUS00").c_str(), 0755); };
+  cases.push_back(folder);
+
+  // Windows refuses to replace a read-only file; elsewhere, as with any rename,
+  // the folder's permissions decide and the file is replaced.
+  Case readonly{"a read-only DRIVER",
+                {"image.d88"},
+                image,
+                false,
+                kWindows ? keeping({"DRIVER"}) : all,
+                nullptr};
+  readonly.prepare = [earlier](const ScratchFolder& f) {
+    earlier(f);
+    ASSERT_EQ(chmod((f / "DRIVER").c_str(), 0444), 0);
+  };
+  cases.push_back(readonly);
+
+  // The image named like an output: read as it was opened where an open file can
+  // be replaced; on Windows it cannot, and is kept.
+  Case named{"the image named MUS03", {"MUS03"}, {}, true, all, nullptr};
+  named.expected.files["image"] = image;
+  if (kWindows) {
+    named.expected.files["MUS03"] = image;
+    named.expected.err = Line("cannot write MUS03");
+    named.expected.status = 1;
+  }
+  named.prepare = [image](const ScratchFolder& f) {
+    ASSERT_TRUE(WriteBytes(f / "MUS03", image));
+    ASSERT_TRUE(WriteBytes(f / "image", image));
+  };
+  cases.push_back(named);
+
+  if (!kWindows) {
+    // A re-run that may write no file over 2,048 bytes: DRIVER (3,584), MUS00
+    // (2,816) and MUS03 (4,096) cannot be written, and their earlier files stay.
+    Case limited{"a re-run under a file size limit",    {"image.d88"}, image, false,
+                 keeping({"DRIVER", "MUS00", "MUS03"}), earlier};
+    limited.options.filelimit = 2048;
+    cases.push_back(limited);
+
+    // Links are replaced, never written through: /dev/full would fail any write.
+    ScratchFolder elsewhere;
+    std::string target = elsewhere / "target";
+    ASSERT_TRUE(WriteBytes(target, ToBytes("target\n")));
+    Case links{"DRIVER and SEDAT are links", {"image.d88"}, image, false, all, nullptr};
+    links.prepare = [target](const ScratchFolder& f) {
+      ASSERT_EQ(symlink(target.c_str(), (f / "DRIVER").c_str()), 0);
       ASSERT_EQ(symlink("/dev/full", (f / "SEDAT").c_str()), 0);
     };
-    Check(full);
+    // A temporary file left by a stopped run whose process number this run has:
+    // taken away, though it is a link, and its target left alone.
+    Case stale{"a temporary file left by an earlier run",
+               {"image.d88"},
+               image,
+               false,
+               all,
+               nullptr};
+    stale.before = "ln -s '" + target + "' DRIVER.tarvisk-$$.tmp";
+    for (const Case& c : cases) Check(c);
+    Check(links);
+    Check(stale);
+    Bytes after;
+    ASSERT_TRUE(ReadBytes(target, after));
+    EXPECT_EQ(HexDiff(ToBytes("target\n"), after), "") << "the link's target";
+    return;
   }
+  for (const Case& c : cases) Check(c);
+}
+
+// Standard output that cannot be written: every file is still cut, and the run
+// says so and ends with status 1.
+TEST(CutterTest, LostProgressLinesAreAFailure) {
+  if (kWindows) GTEST_SKIP() << "standard output is a file here";
+  Expected lost;
+  lost.AddDisk(SetDisk(1), 1);
+  lost.AddDisk(SetDisk(2), 2);
+  lost.out = "";
+  lost.err = Line("cannot write standard output");
+  lost.status = 1;
+  Bytes image = Concat({SetDisk(1).Build(), SetDisk(2).Build()});
+  Case full{"standard output full", {"image.d88"}, image, false, lost, nullptr};
+  full.options.output = "/dev/full";
+  Case closed{"standard output closed", {"image.d88"}, image, false, lost, nullptr};
+  closed.options.closeoutput = true;
+  if (access("/dev/full", W_OK) == 0) Check(full);
+  Check(closed);
+}
+
+// An image that cannot be sought is not an empty image: the open failure.
+TEST(CutterTest, AnImageThatCannotBeSoughtCannotBeOpened) {
+  if (kWindows) GTEST_SKIP() << "no pipe is given as a path there";
+  Bytes image = Concat({SetDisk(1).Build(), SetDisk(2).Build()});
+  Expected cannotopen;
+  cannotopen.status = 1;
+  cannotopen.err = kCannotOpen;
+  Case piped{"a pipe", {"/dev/stdin"}, {}, true, cannotopen, nullptr};
+  piped.options.input = &image;
+  Check(piped);
 }
 
 }  // namespace

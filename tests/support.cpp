@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -85,20 +87,31 @@ std::map<std::string, Bytes> ScratchFolder::Files() const {
   return files;
 }
 
-RunResult RunProgram(const std::vector<std::string>& command, const std::string& folder) {
+RunResult RunProgram(const std::vector<std::string>& command, const std::string& folder,
+                     const RunOptions& options) {
   RunResult result;
   ScratchFolder capture;
-  std::string outpath = capture / "stdout";
+  std::string outpath = options.output.empty() ? capture / "stdout" : options.output;
   std::string errpath = capture / "stderr";
+  int feed[2] = {-1, -1};
+  if (options.input != nullptr && pipe(feed) != 0) return result;
   pid_t child = fork();
   if (child == 0) {
     int out = open(outpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = open(errpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    int in = open("/dev/null", O_RDONLY);
+    int in = options.input != nullptr ? feed[0] : open("/dev/null", O_RDONLY);
     if (out < 0 || err < 0 || in < 0 || chdir(folder.c_str()) != 0) _exit(127);
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    if (feed[1] >= 0) close(feed[1]);
+    if (options.closeoutput) close(1);
+    if (options.filelimit >= 0) {
+      signal(SIGXFSZ, SIG_IGN);
+      rlimit limit = {static_cast<rlim_t>(options.filelimit),
+                      static_cast<rlim_t>(options.filelimit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
     std::vector<char*> argv;
     for (const std::string& part : command)
       argv.push_back(const_cast<char*>(part.c_str()));
@@ -106,10 +119,24 @@ RunResult RunProgram(const std::vector<std::string>& command, const std::string&
     execvp(argv[0], argv.data());
     _exit(127);
   }
+  if (options.input != nullptr) {
+    close(feed[0]);
+    // The program may stop reading at any point; what it leaves unread is lost.
+    void (*before)(int) = signal(SIGPIPE, SIG_IGN);
+    size_t at = 0;
+    while (at < options.input->size()) {
+      ssize_t wrote =
+          write(feed[1], options.input->data() + at, options.input->size() - at);
+      if (wrote <= 0) break;
+      at += static_cast<size_t>(wrote);
+    }
+    close(feed[1]);
+    signal(SIGPIPE, before);
+  }
   int status = 0;
   if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
     result.status = WEXITSTATUS(status);
-  result.out = ReadText(outpath);
+  if (options.output.empty()) result.out = ReadText(outpath);
   result.err = ReadText(errpath);
   return result;
 }

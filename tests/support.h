@@ -31,9 +31,19 @@ struct RunResult {
   std::string err;
 };
 
+// How a program is started, where it differs from the usual: standard input from
+// /dev/null, standard output and error captured, no limit on file sizes.
+struct RunOptions {
+  const Bytes* input = nullptr;  // fed to standard input through a pipe
+  std::string output;            // standard output goes to this file, not captured
+  bool closeoutput = false;      // the program starts with standard output closed
+  long filelimit = -1;           // largest file it may write, in bytes (SIGXFSZ ignored)
+};
+
 // Runs `command` (program first) in `folder`, standard output and error going to
 // files (a program under Wine may leave helpers holding inherited pipes).
-RunResult RunProgram(const std::vector<std::string>& command, const std::string& folder);
+RunResult RunProgram(const std::vector<std::string>& command, const std::string& folder,
+                     const RunOptions& options = RunOptions());
 
 // How to run one of the project's programs: by default the build's own; under
 // TARVISK_BIN_DIR with TARVISK_EXE_SUFFIX and through TARVISK_RUNNER (Wine, say)
