@@ -3,12 +3,38 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <vector>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
 
 namespace {
 
 // Offsets are signed 32-bit in the format's own terms; anything the file's
 // figures would carry past this can be neither sought nor read.
 constexpr int64_t kMaxOffset = std::numeric_limits<int32_t>::max();
+
+#ifdef _WIN32
+// Windows opens by a UTF-16 name: the narrow open reaches only the names that the
+// system's code page can spell, and images are named in every script.
+std::FILE* OpenForReading(const char* path) {
+  int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
+  if (length <= 0) return nullptr;
+  std::vector<wchar_t> wide(static_cast<size_t>(length));
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide.data(), length) !=
+      length)
+    return nullptr;
+  return _wfopen(wide.data(), L"rb");
+}
+#else
+std::FILE* OpenForReading(const char* path) {
+  return std::fopen(path, "rb");
+}
+#endif
 
 }  // namespace
 
@@ -31,7 +57,7 @@ void D88Image::Close() {
 bool D88Image::Open(const char* path) {
   Close();
   if (path == nullptr) return true;
-  std::FILE* file = std::fopen(path, "rb");
+  std::FILE* file = OpenForReading(path);
   if (file == nullptr) return false;
   // The reader keeps its own window of the file; a second buffer in the stream
   // would only copy every byte twice.

@@ -16,7 +16,8 @@ class D88Image {
   D88Image(const D88Image&) = delete;
   D88Image& operator=(const D88Image&) = delete;
 
-  // With a path: opens the file for binary reading (closing any file open before)
+  // With a path (UTF-8 on Windows, the file name's bytes elsewhere): opens the
+  // file for binary reading (closing any file open before)
   // and walks its chain of disks; false when the file cannot be opened or read.
   // With no path: closes the reader; always true.
   bool Open(const char* path = nullptr);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "arguments.h"
 #include "d88image.h"
 #include "identify.h"
 #include "messages.h"
@@ -68,9 +69,7 @@ void ShowTracks(D88Image& image, std::vector<uint8_t>& ids) {
   }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int RunInfo(int argc, char** argv) {
   if (argc != 2) {
     std::fputs(kInfoUsage, stderr);
     return 1;
@@ -101,3 +100,15 @@ int main(int argc, char** argv) {
   }
   return 0;
 }
+
+}  // namespace
+
+#ifdef _WIN32
+int wmain(int argc, wchar_t** argv) {
+  return RunWithUtf8Arguments(RunInfo, argc, argv);
+}
+#else
+int main(int argc, char** argv) {
+  return RunInfo(argc, argv);
+}
+#endif

@@ -368,6 +368,25 @@ TEST(CutterTest, NothingIsLost) {
   for (const Case& c : cases) Check(c);
 }
 
+// Images are named in every script; on Windows too, whatever the system's code
+// page, every name a user can type reaches the image.
+TEST(CutterTest, ImagesNamedInAnyScript) {
+  std::string missing = WineLocaleMissing();
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  Bytes image = Concat({SetDisk(1).Build(), SetDisk(2).Build()});
+  Expected all;
+  all.AddDisk(SetDisk(1), 1);
+  all.AddDisk(SetDisk(2), 2);
+  for (const std::string& name : kImageNames) {
+    Case named{name, {name}, {}, true, all, nullptr};
+    named.expected.files[name] = image;
+    named.prepare = [name, image](const ScratchFolder& f) {
+      ASSERT_TRUE(WriteBytes(f / name, image));
+    };
+    Check(named);
+  }
+}
+
 // Standard output that cannot be written: every file is still cut, and the run
 // says so and ends with status 1.
 TEST(CutterTest, LostProgressLinesAreAFailure) {

@@ -87,6 +87,32 @@ TEST(D88InfoTest, ShowsEveryDiskAndTrack) {
                          "  track 0: 0/0/16/1\n"));
 }
 
+TEST(D88InfoTest, ListsImagesNamedInAnyScript) {
+  std::string missing = WineLocaleMissing();
+  if (!missing.empty()) GTEST_SKIP() << missing;
+  ScratchFolder folder;
+  DiskBuilder disk;
+  disk.name = ToBytes("NAMED");
+  disk.tracks[0] = {Sector(0, 0, 16, 1, Bytes(256, 0))};
+  for (const std::string& name : kImageNames) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(WriteBytes(folder / name, disk.Build()));
+    std::vector<std::string> command = ProgramCommand("d88info");
+    command.push_back(name);
+    RunResult result = RunProgram(command, folder.Path());
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, WithLineEnds("1 disk\n"
+                                       "disk 0\n"
+                                       "  offset: 0\n"
+                                       "  name: NAMED\n"
+                                       "  media type: 0x00 (2D)\n"
+                                       "  disk size: 960\n"
+                                       "  tarvisk: Disk 1\n"
+                                       "  track 0: 0/0/16/1\n"));
+  }
+}
+
 TEST(D88InfoTest, Errors) {
   ScratchFolder folder;
   struct Case {

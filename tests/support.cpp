@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -43,6 +44,19 @@ std::string Setting(const char* name, const char* fallback) {
 }
 
 }  // namespace
+
+const std::vector<std::string> kImageNames = {
+    "\u30C7\u30A3\u30B9\u30AF 1.d88",  // "disk 1" in katakana, with a space
+    "caf\u00E9 \u00E0 la cr\u00E8me.d88",
+    "\U0001F3B5.d88",  // a musical note
+};
+
+std::string WineLocaleMissing() {
+  if (Setting("TARVISK_RUNNER", "").empty() || std::setlocale(LC_ALL, "") != nullptr)
+    return "";
+  return "the locale " + Setting("LC_ALL", Setting("LANG", "").c_str()) +
+         " is not installed";
+}
 
 std::vector<std::string> ProgramCommand(const std::string& program) {
   std::vector<std::string> command;

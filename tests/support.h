@@ -52,6 +52,13 @@ std::vector<std::string> ProgramCommand(const std::string& program);
 // The line end the programs' text output has: CR LF when TARVISK_EOL is "crlf".
 const std::string& LineEnd();
 
+// Image names a user may type, in UTF-8: Japanese, Latin accents, a character
+// that neither the Western nor the Japanese Windows code page holds, and spaces.
+extern const std::vector<std::string> kImageNames;
+// Why a case that runs a program under Wine in the locale of the environment
+// cannot run here (that locale is not installed), or empty when it can.
+std::string WineLocaleMissing();
+
 // Empty when equal; else the first differing offset with a hex view of both sides.
 std::string HexDiff(const Bytes& expected, const Bytes& actual);
 
