@@ -7,8 +7,15 @@
 //                chain, so that no two tracks share a walk
 //   revisit.d88  one such disk visited 32 times: the disk after it has a negative
 //                disk size that leads back to it
+//   sparse4.d88  just under 2 GiB, written sparse (about 130 MB on disk): one chain of
+//                sector headers 65,551 bytes apart (65,535 data bytes each, sector
+//                count 65,535, an ID no search asks for), ended by an identification
+//                sector that makes every disk Disk 2; four disks, each inside the
+//                data of a chain sector, whose every track starts at the next header
+//   sparse64.d88 the same chain with 64 disks, 32 MiB apart
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imagebuilder.h"
@@ -49,6 +56,73 @@ Bytes ChainDisk(int32_t number, bool shift) {
   return disk.Build();
 }
 
+constexpr int64_t kStride = 16 + 65535;
+
+// Writes `pieces` (offset, bytes) in increasing order of offset, leaving holes
+// between them; the file ends with the last piece.
+bool WriteSparse(const std::string& path,
+                 const std::vector<std::pair<int64_t, Bytes>>& pieces) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  bool written = true;
+  for (const auto& [offset, bytes] : pieces)
+    written = written && std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0 &&
+              std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && written;
+}
+
+Bytes SectorHeader(uint8_t c, uint8_t h, uint8_t r, uint8_t n, uint16_t datasize) {
+  Bytes header(16, 0);
+  header[0] = c;
+  header[1] = h;
+  header[2] = r;
+  header[3] = n;
+  PutLE16(header, 4, 0xFFFF);
+  PutLE16(header, 14, datasize);
+  return header;
+}
+
+bool WriteSparseChain(const std::string& path, int32_t disks) {
+  const int64_t first = 688;  // the first chain header, right after disk 0's header
+  const int64_t limit = 0x7FFFFFFF;
+  // As many chain sectors as fit, then the identification sector, all below 2 GiB.
+  const int64_t count = (limit - first - 16 - 256) / kStride;
+  const int64_t identification = first + count * kStride;
+  const int64_t end = identification + 16 + 256;
+  // Disk k's header lies inside the data of chain sector k * spacing (disk 0 at 0).
+  const int64_t spacing = count / disks;
+  auto diskat = [&](int32_t k) {
+    return k == 0 ? 0 : first + k * spacing * kStride + 16;
+  };
+
+  std::vector<std::pair<int64_t, Bytes>> pieces;
+  for (int64_t i = 0; i < count; ++i) {
+    int64_t at = first + i * kStride;
+    pieces.push_back({at, SectorHeader(0xFF, 0xFF, 0xFF, 0xFF, 0xFFFF)});
+    for (int32_t k = 0; k < disks; ++k) {
+      if (diskat(k) != at + 16) continue;
+      int64_t next = k + 1 < disks ? diskat(k + 1) : end;
+      DiskBuilder disk;
+      disk.name = ToBytes("SPARSE " + std::to_string(k));
+      disk.overridesize = true;
+      disk.disksize = static_cast<uint32_t>(next - diskat(k));
+      for (int32_t track = 0; track < 164; ++track)
+        disk.trackentries[track] = static_cast<uint32_t>(at + kStride - diskat(k));
+      pieces.push_back({at + 16, disk.Build()});
+    }
+  }
+  DiskBuilder disk0;
+  disk0.name = ToBytes("SPARSE 0");
+  disk0.overridesize = true;
+  disk0.disksize = static_cast<uint32_t>(disks > 1 ? diskat(1) : end);
+  for (int32_t track = 0; track < 164; ++track)
+    disk0.trackentries[track] = static_cast<uint32_t>(first);
+  pieces.insert(pieces.begin(), {0, disk0.Build()});
+  Bytes ones(256, 1);
+  pieces.push_back({identification, Concat({SectorHeader(0, 0, 16, 1, 256), ones})});
+  return WriteSparse(path, pieces);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -73,7 +147,9 @@ int main(int argc, char** argv) {
                  WriteBytes(folder + "/many.d88", Concat(many)) &&
                  WriteBytes(folder + "/long.d88", Concat(longs)) &&
                  WriteBytes(folder + "/shifted.d88", Concat(shifted)) &&
-                 WriteBytes(folder + "/revisit.d88", Concat({chain, back.Build()}));
+                 WriteBytes(folder + "/revisit.d88", Concat({chain, back.Build()})) &&
+                 WriteSparseChain(folder + "/sparse4.d88", 4) &&
+                 WriteSparseChain(folder + "/sparse64.d88", 64);
   if (!written) {
     std::fprintf(stderr, "cannot write %s\n", argv[1]);
     return 1;

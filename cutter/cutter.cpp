@@ -51,7 +51,11 @@ void CutTable(const CutEntry* table) {
 }
 
 void CutDisk(int32_t index) {
-  image.SelectDisk(index);
+  // The run only asks for disks the walk found, but a disk whose header can no
+  // longer be read is passed over.
+  if (!image.SelectDisk(index)) return;
+  // Tracks of the set's disks run from R 1 to R 16.
+  image.SetSectorRange(1, 16);
   switch (IdentifyDisk(image, transfer).kind) {
     case DiskKind::disk1:
       std::fputs(kDisk1, stdout);

@@ -18,7 +18,7 @@ struct Identification {
 constexpr int32_t kIdentificationLength = 256;
 
 // Reads the selected disk's identification sector (track 0, C 0, H 0, R 16, N 1)
-// into `buffer`, at least 256 bytes long, after setting the set's sector range.
+// into `buffer`, at least 256 bytes long.
 Identification IdentifyDisk(D88Image& image, uint8_t* buffer);
 
 #endif

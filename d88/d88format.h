@@ -35,12 +35,13 @@ constexpr int32_t ReadLE32(const uint8_t* bytes) {
 constexpr int32_t kMaxDisks = 64;
 constexpr int32_t kTrackCount = 164;
 
+// A default header is no disk: no name, no media type, no size, no track.
 struct D88DiskHeader {
   static constexpr int32_t size = 688;
-  char name[17];  // the name field up to its first NUL, zero-filled, always terminated
-  int32_t mediatype;
-  int32_t disksize;
-  int32_t tracktable[kTrackCount];
+  char name[17] = {};  // the name field up to its first NUL, zero-filled, terminated
+  int32_t mediatype = -1;
+  int32_t disksize = 0;
+  int32_t tracktable[kTrackCount] = {};
 };
 
 struct D88SectorHeader {
@@ -49,6 +50,26 @@ struct D88SectorHeader {
   int32_t sectorcount;
   int32_t datasize;
 };
+
+// A sector's ID as one value, C in the highest byte; each part is 0 to 255.
+constexpr uint32_t SectorId(int32_t c, int32_t h, int32_t r, int32_t n) {
+  return (static_cast<uint32_t>(c) << 24) | (static_cast<uint32_t>(h) << 16) |
+         (static_cast<uint32_t>(r) << 8) | static_cast<uint32_t>(n);
+}
+
+// What a walk over a track reads of each sector header: the ID it compares and
+// the two fields that say whether and where the walk goes on.
+struct D88SectorLink {
+  uint32_t id;
+  int32_t sectorcount;
+  int32_t datasize;
+};
+
+// Inline: a walk over a long track decodes tens of thousands of these.
+inline D88SectorLink DecodeSectorLink(const uint8_t* bytes) {
+  return {SectorId(bytes[0], bytes[1], bytes[2], bytes[3]), ReadLE16(bytes + 4),
+          ReadLE16(bytes + 14)};
+}
 
 void DecodeDiskHeader(const uint8_t* bytes, D88DiskHeader& header);
 

@@ -1,0 +1,91 @@
+#include "imagefile.h"
+
+#include <cstring>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+#endif
+
+namespace {
+
+#ifdef _WIN32
+// Windows opens by a UTF-16 name: the narrow open reaches only the names that the
+// system's code page can spell, and images are named in every script.
+std::FILE* OpenForReading(const char* path) {
+  int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
+  if (length <= 0) return nullptr;
+  std::vector<wchar_t> wide(static_cast<size_t>(length));
+  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide.data(), length) !=
+      length)
+    return nullptr;
+  return _wfopen(wide.data(), L"rb");
+}
+#else
+std::FILE* OpenForReading(const char* path) {
+  return std::fopen(path, "rb");
+}
+#endif
+
+}  // namespace
+
+ImageFile::~ImageFile() {
+  Close();
+}
+
+bool ImageFile::Open(const char* path) {
+  Close();
+  std::FILE* file = OpenForReading(path);
+  if (file == nullptr) return false;
+  // The window is the only buffer: a second one in the stream would copy every
+  // byte twice.
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  stream = file;
+  if (window.empty()) window.resize(kWindow);
+  // The start is read at once, both to know the file can be read and because the
+  // first disk's header lies there.
+  if (Fill(0, kWindow)) return true;
+  Close();
+  return false;
+}
+
+void ImageFile::Close() {
+  if (stream != nullptr) std::fclose(stream);
+  stream = nullptr;
+  windowstart = 0;
+  windowlength = 0;
+}
+
+const uint8_t* ImageFile::Load(int64_t position, int32_t length, int32_t fill) {
+  if (!Readable(position)) return nullptr;
+  Fill(position, fill);
+  return windowlength >= length ? window.data() : nullptr;
+}
+
+int32_t ImageFile::Read(int64_t position, uint8_t* destination, int32_t length) {
+  if (length <= 0 || !Readable(position)) return 0;
+  int64_t at = position - windowstart;
+  if (at < 0 || at + length > windowlength) {
+    Fill(position, kWindow);
+    at = 0;
+  }
+  int64_t available = windowlength - at;
+  if (available <= 0) return 0;
+  int32_t delivered = available < length ? static_cast<int32_t>(available) : length;
+  std::memcpy(destination, window.data() + at, static_cast<size_t>(delivered));
+  return delivered;
+}
+
+bool ImageFile::Fill(int64_t position, int32_t length) {
+  windowstart = position;
+  windowlength = 0;
+  if (stream == nullptr) return true;
+  if (std::fseek(stream, static_cast<long>(position), SEEK_SET) != 0) return false;
+  size_t got = std::fread(window.data(), 1, static_cast<size_t>(length), stream);
+  windowlength = static_cast<int32_t>(got);
+  bool failed = std::ferror(stream) != 0;
+  std::clearerr(stream);
+  return !failed;
+}

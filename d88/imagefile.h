@@ -1,0 +1,69 @@
+// ImageFile reads an image file by position, through a window of it held in
+// memory; it knows nothing of the D88 format. It states the one limit of every
+// read: no read starts past offset 2^31 - 1, the largest offset the format's
+// signed 32-bit figures can name.
+#ifndef D88_IMAGEFILE_H
+#define D88_IMAGEFILE_H
+
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+class ImageFile {
+ public:
+  // Bytes held at a time: any sector's data (at most 65,535) fits.
+  static constexpr int32_t kWindow = 64 * 1024;
+  static constexpr int64_t kMaxOffset = 0x7FFFFFFF;
+
+  ImageFile() = default;
+  ~ImageFile();
+  ImageFile(const ImageFile&) = delete;
+  ImageFile& operator=(const ImageFile&) = delete;
+
+  // Opens `path` (UTF-8 on Windows, the name's bytes elsewhere) for binary
+  // reading, closing any file open before. False when it cannot be opened, or
+  // cannot be sought or read at its start: a pipe or a directory is no image.
+  bool Open(const char* path);
+  void Close();
+
+  // The `length` bytes (at most a window) at `position`: from the window when it
+  // holds them all, else read anew: only those bytes when `alone`, else a whole
+  // window from `position` on, for what is read next. Null when the file does not
+  // hold them all. Valid until the next call. Inline: a walk over a long track
+  // passes here for every header.
+  const uint8_t* Peek(int64_t position, int32_t length, bool alone = false) {
+    int64_t at = position - windowstart;
+    if (Readable(position) && at >= 0 && at + length <= windowlength)
+      return window.data() + at;
+    return Load(position, length, alone ? length : kWindow);
+  }
+  // The same, but always read anew: for what may have changed since it was read.
+  const uint8_t* Reload(int64_t position, int32_t length) {
+    return Load(position, length, kWindow);
+  }
+  // Copies the bytes from `position` on, at most `length` (at most a window):
+  // fewer where the file ends, 0 where it holds none.
+  int32_t Read(int64_t position, uint8_t* destination, int32_t length);
+
+ private:
+  // The one limit of every read: offsets are signed 32-bit in the format, so no
+  // read starts past what its figures can name, or below 0, even where the window
+  // holds the bytes. It also keeps every seek within what a `long` holds on every
+  // platform.
+  static bool Readable(int64_t position) {
+    return position >= 0 && position <= kMaxOffset;
+  }
+  // Reads `fill` bytes from `position` into the window and gives the first
+  // `length` of them, or null.
+  const uint8_t* Load(int64_t position, int32_t length, int32_t fill);
+  // Reads up to `length` bytes at `position` into the window, all of it anew;
+  // false on a seek or read error (the end of the file is none).
+  bool Fill(int64_t position, int32_t length);
+
+  std::FILE* stream = nullptr;
+  std::vector<uint8_t> window;
+  int64_t windowstart = 0;
+  int32_t windowlength = 0;
+};
+
+#endif

@@ -1,0 +1,73 @@
+#include "trackwalks.h"
+
+#include <algorithm>
+
+const TrackWalks::Walk* TrackWalks::Find(int64_t start) {
+  for (Kept& kept : walks)
+    if (kept.start == start) {
+      kept.used = ++clock;
+      return &kept.walk;
+    }
+  return nullptr;
+}
+
+const TrackWalks::Walk& TrackWalks::Keep(int64_t start, Walk walk) {
+  while (!walks.empty() &&
+         (walks.size() >= kMaxWalks || sectors + walk.size() > kMaxSectors)) {
+    auto oldest =
+        std::min_element(walks.begin(), walks.end(),
+                         [](const Kept& a, const Kept& b) { return a.used < b.used; });
+    sectors -= oldest->walk.size();
+    walks.erase(oldest);
+  }
+  sectors += walk.size();
+  walks.push_back({start, ++clock, std::move(walk)});
+  return walks.back().walk;
+}
+
+const TrackWalks::Sector* TrackWalks::Lookup(const Walk& walk, uint32_t id) {
+  auto found = std::lower_bound(
+      walk.begin(), walk.end(), id,
+      [](const Sector& sector, uint32_t key) { return sector.id < key; });
+  return found != walk.end() && found->id == id ? &*found : nullptr;
+}
+
+size_t TrackWalks::Slot(uint32_t key) {
+  // Fibonacci hashing: headers evenly spaced in the file spread over the table.
+  return static_cast<size_t>((key * 2654435769u) >> (32 - kHeaderBits));
+}
+
+bool TrackWalks::FindHeader(int64_t position, D88SectorLink& link) const {
+  // A walk may run on past every position a key can name; none of those is kept.
+  if (headers.empty() || position < 0 || position >= 0xFFFFFFFF) return false;
+  const uint32_t key = static_cast<uint32_t>(position) + 1;
+  for (size_t slot = Slot(key);; slot = (slot + 1) & (kHeaderSlots - 1)) {
+    const Header& kept = headers[slot];
+    if (kept.key == 0) return false;
+    if (kept.key != key) continue;
+    link = {kept.id, kept.sectorcount, kept.datasize};
+    return true;
+  }
+}
+
+void TrackWalks::KeepHeader(int64_t position, const D88SectorLink& link) {
+  if (headers.empty()) headers.resize(kHeaderSlots);
+  if (headercount >= kHeaderSlots / 2) {
+    std::fill(headers.begin(), headers.end(), Header{0, 0, 0, 0});
+    headercount = 0;
+  }
+  const uint32_t key = static_cast<uint32_t>(position) + 1;
+  size_t slot = Slot(key);
+  while (headers[slot].key != 0 && headers[slot].key != key)
+    slot = (slot + 1) & (kHeaderSlots - 1);
+  if (headers[slot].key == 0) ++headercount;
+  headers[slot] = {key, link.id, static_cast<uint16_t>(link.sectorcount),
+                   static_cast<uint16_t>(link.datasize)};
+}
+
+void TrackWalks::Clear() {
+  walks.clear();
+  sectors = 0;
+  std::fill(headers.begin(), headers.end(), Header{0, 0, 0, 0});
+  headercount = 0;
+}

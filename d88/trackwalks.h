@@ -1,0 +1,66 @@
+// TrackWalks remembers what walks over a track's sector headers found, so that
+// a track searched again costs no walk, and a header far from the one before it
+// is read from the file only once. It holds what it is given and decides nothing
+// about the format; the image is taken not to change while it is open.
+#ifndef D88_TRACKWALKS_H
+#define D88_TRACKWALKS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+#include "d88format.h"
+
+class TrackWalks {
+ public:
+  // The first sector header of one ID in a walk.
+  struct Sector {
+    uint32_t id;       // C, H, R, N, one byte each, C highest
+    int32_t position;  // file position of the header
+    int32_t datasize;
+  };
+  using Walk = std::vector<Sector>;  // sorted by ID, one entry per ID
+
+  // The walk kept for the track that starts at `start`, or null.
+  const Walk* Find(int64_t start);
+  // Keeps a walk, forgetting the walks least recently found to make room.
+  const Walk& Keep(int64_t start, Walk walk);
+  static const Sector* Lookup(const Walk& walk, uint32_t id);
+
+  // Headers that were read alone, by their position.
+  bool FindHeader(int64_t position, D88SectorLink& link) const;
+  void KeepHeader(int64_t position, const D88SectorLink& link);
+
+  void Clear();
+
+ private:
+  struct Kept {
+    int64_t start;
+    uint64_t used;
+    Walk walk;
+  };
+  // One slot of an open-addressed table of headers; position + 1, 0 when empty.
+  struct Header {
+    uint32_t key;
+    uint32_t id;
+    uint16_t sectorcount;
+    uint16_t datasize;
+  };
+
+  // Bounds on memory: at most this many walks and this many sectors in them all,
+  // and a table of headers that is emptied when half full.
+  static constexpr size_t kMaxWalks = 32;
+  static constexpr size_t kMaxSectors = 1 << 16;
+  static constexpr int kHeaderBits = 17;
+  static constexpr size_t kHeaderSlots = size_t{1} << kHeaderBits;
+
+  static size_t Slot(uint32_t key);
+
+  std::vector<Kept> walks;
+  size_t sectors = 0;
+  uint64_t clock = 0;
+  std::vector<Header> headers;
+  size_t headercount = 0;
+};
+
+#endif
