@@ -66,25 +66,54 @@ bool D88Image::LocateTrack(int32_t track, int64_t& start) const {
   return true;
 }
 
-// The sector header at `position`, as a walk reads it; false when the file does
-// not hold it whole. A header `far` from the one before it is read alone and
-// remembered. Small, so that the walks take it inline.
-inline bool D88Image::LinkAt(int64_t position, bool far, D88SectorLink& link) {
-  if (far) return FarLinkAt(position, link);
-  const uint8_t* bytes = file.Peek(position, D88SectorHeader::size);
-  if (bytes == nullptr) return false;
-  link = DecodeSectorLink(bytes);
-  return true;
-}
+// Steps through the sector headers of a track, one after another, as far as the
+// file holds them whole. Each header comes from the window when it holds it; one
+// far from the one before it (a whole window there would hold a few headers at
+// most) is read alone and remembered in the walks.
+class D88Image::HeaderCursor {
+ public:
+  HeaderCursor(ImageFile& source, TrackWalks& memory, int64_t start)
+      : file(source), walks(memory), position(start) {}
+  int64_t Position() const { return position; }
 
-bool D88Image::FarLinkAt(int64_t position, D88SectorLink& link) {
-  if (walks.FindHeader(position, link)) return true;
-  const uint8_t* bytes = file.Peek(position, D88SectorHeader::size, true);
-  if (bytes == nullptr) return false;
-  link = DecodeSectorLink(bytes);
-  walks.KeepHeader(position, link);
-  return true;
-}
+  // The header here; false when the file does not hold it whole.
+  bool Read(D88SectorLink& link) {
+    if (stride > kFar) {
+      spanlength = 0;  // reading alone moves the window
+      if (walks.FindHeader(position, link)) return true;
+      const uint8_t* bytes = file.Peek(position, D88SectorHeader::size, true);
+      if (bytes == nullptr) return false;
+      link = DecodeSectorLink(bytes);
+      walks.KeepHeader(position, link);
+      return true;
+    }
+    // Inline from the span, the window as it was last taken: a long track passes
+    // here for every header.
+    int64_t at = position - spanstart;
+    if (at < 0 || at + D88SectorHeader::size > spanlength) {
+      spanlength = file.Span(position, D88SectorHeader::size, false, span);
+      spanstart = position;
+      at = 0;
+      if (spanlength == 0) return false;
+    }
+    link = DecodeSectorLink(span + at);
+    return true;
+  }
+  // On to the header after this one's data.
+  void Skip(const D88SectorLink& link) {
+    stride = D88SectorHeader::size + link.datasize;
+    position += stride;
+  }
+
+ private:
+  ImageFile& file;
+  TrackWalks& walks;
+  int64_t position;
+  int32_t stride = 0;
+  const uint8_t* span = nullptr;
+  int64_t spanstart = 0;
+  int64_t spanlength = 0;
+};
 
 // What a sector search of the track starting at `start` finds, for every ID at
 // once: the search examines the same headers whatever it looks for, so one walk
@@ -92,21 +121,19 @@ bool D88Image::FarLinkAt(int64_t position, D88SectorLink& link) {
 const TrackWalks::Walk& D88Image::WalkTrack(int64_t start) {
   if (const TrackWalks::Walk* kept = walks.Find(start)) return *kept;
   TrackWalks::Walk found;
-  int64_t position = start;
-  int32_t stride = 0;
+  HeaderCursor cursor(file, walks, start);
   uint32_t previous = 0;
   for (int32_t i = 0;; ++i) {
     D88SectorLink link;
     // A header cut off by the end of the file ends the search.
-    if (!LinkAt(position, stride > kFar, link)) break;
+    if (!cursor.Read(link)) break;
     // A sector count of 0 ends it at once, before the ID is compared.
     if (link.sectorcount == 0) break;
     // Runs of one ID, such as the filler of a long track, are kept once.
     if (i == 0 || link.id != previous)
-      found.push_back({link.id, static_cast<int32_t>(position), link.datasize});
+      found.push_back({link.id, static_cast<int32_t>(cursor.Position()), link.datasize});
     previous = link.id;
-    stride = D88SectorHeader::size + link.datasize;
-    position += stride;
+    cursor.Skip(link);
     // The count is taken anew from each header.
     if (i >= link.sectorcount - 1) break;
   }
@@ -167,19 +194,18 @@ int32_t D88Image::ReadSectors(int32_t track, int32_t c, int32_t h, int32_t r, in
 }
 
 int32_t D88Image::ReadTrackIds(int32_t track, uint8_t* buffer, int32_t length) {
-  int64_t position;
-  if (!LocateTrack(track, position)) return 0;
+  int64_t start;
+  if (!LocateTrack(track, start)) return 0;
+  HeaderCursor cursor(file, walks, start);
   int32_t result = 0;
-  int32_t stride = 0;
   // Unlike a search, a sector count of 0 does not end the listing.
   for (int32_t i = 0; 4 * (static_cast<int64_t>(i) + 1) <= length; ++i) {
     D88SectorLink link;
-    if (!LinkAt(position, stride > kFar, link)) break;
+    if (!cursor.Read(link)) break;
     for (int32_t byte = 0; byte < 4; ++byte)
       buffer[4 * i + byte] = static_cast<uint8_t>(link.id >> (24 - 8 * byte));
     result += 4;
-    stride = D88SectorHeader::size + link.datasize;
-    position += stride;
+    cursor.Skip(link);
     if (i == link.sectorcount - 1) break;
   }
   return result;

@@ -53,8 +53,7 @@ class D88Image {
  private:
   void ForgetDisk();
   bool LocateTrack(int32_t track, int64_t& start) const;
-  bool LinkAt(int64_t position, bool far, D88SectorLink& link);
-  bool FarLinkAt(int64_t position, D88SectorLink& link);
+  class HeaderCursor;
   const TrackWalks::Walk& WalkTrack(int64_t start);
 
   ImageFile file;

@@ -41,6 +41,18 @@ class ImageFile {
   const uint8_t* Reload(int64_t position, int32_t length) {
     return Load(position, length, kWindow);
   }
+  // For reading pieces of `length` bytes one after another from `position` on:
+  // makes the window hold the first (as Peek does), points `bytes` at it, and
+  // returns how many bytes from there may be taken without asking again. Every
+  // piece within them starts where a read may start. 0 when the file does not
+  // hold the first piece.
+  int64_t Span(int64_t position, int32_t length, bool alone, const uint8_t*& bytes) {
+    bytes = Peek(position, length, alone);
+    if (bytes == nullptr) return 0;
+    int64_t end = windowstart + windowlength;
+    if (end > kMaxOffset + length) end = kMaxOffset + length;
+    return end - position;
+  }
   // Copies the bytes from `position` on, at most `length` (at most a window):
   // fewer where the file ends, 0 where it holds none.
   int32_t Read(int64_t position, uint8_t* destination, int32_t length);
