@@ -24,8 +24,8 @@ bool D88Image::Open(const char* path) {
   // a size that leads out of the file, or past what can be read, ends the chain.
   int64_t offset = 0;
   while (diskcount < kMaxDisks) {
-    const uint8_t* bytes = file.Peek(offset, D88DiskHeader::size, true);
-    if (bytes == nullptr) break;
+    uint8_t bytes[D88DiskHeader::size];
+    if (file.ReadAlone(offset, bytes, D88DiskHeader::size) < D88DiskHeader::size) break;
     disktable[diskcount++] = offset;
     offset += ReadLE32(bytes + 28);
   }
@@ -69,7 +69,7 @@ bool D88Image::LocateTrack(int32_t track, int64_t& start) const {
 // Steps through the sector headers of a track, one after another, as far as the
 // file holds them whole. Each header comes from the window when it holds it; one
 // far from the one before it (a whole window there would hold a few headers at
-// most) is read alone and remembered in the walks.
+// most) is read alone, leaving the window as it is, and remembered in the walks.
 class D88Image::HeaderCursor {
  public:
   HeaderCursor(ImageFile& source, TrackWalks& memory, int64_t start)
@@ -79,10 +79,10 @@ class D88Image::HeaderCursor {
   // The header here; false when the file does not hold it whole.
   bool Read(D88SectorLink& link) {
     if (stride > kFar) {
-      spanlength = 0;  // reading alone moves the window
       if (walks.FindHeader(position, link)) return true;
-      const uint8_t* bytes = file.Peek(position, D88SectorHeader::size, true);
-      if (bytes == nullptr) return false;
+      uint8_t bytes[D88SectorHeader::size];
+      if (file.ReadAlone(position, bytes, D88SectorHeader::size) < D88SectorHeader::size)
+        return false;
       link = DecodeSectorLink(bytes);
       walks.KeepHeader(position, link);
       return true;
@@ -91,7 +91,7 @@ class D88Image::HeaderCursor {
     // here for every header.
     int64_t at = position - spanstart;
     if (at < 0 || at + D88SectorHeader::size > spanlength) {
-      spanlength = file.Span(position, D88SectorHeader::size, false, span);
+      spanlength = file.Span(position, D88SectorHeader::size, span);
       spanstart = position;
       at = 0;
       if (spanlength == 0) return false;

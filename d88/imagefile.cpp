@@ -46,7 +46,8 @@ bool ImageFile::Open(const char* path) {
   if (window.empty()) window.resize(kWindow);
   // The start is read at once, both to know the file can be read and because the
   // first disk's header lies there.
-  if (Fill(0, kWindow)) return true;
+  windowlength = static_cast<int32_t>(ReadAt(0, window.data(), kWindow));
+  if (windowlength >= 0) return true;
   Close();
   return false;
 }
@@ -58,17 +59,20 @@ void ImageFile::Close() {
   windowlength = 0;
 }
 
-const uint8_t* ImageFile::Load(int64_t position, int32_t length, int32_t fill) {
+const uint8_t* ImageFile::Load(int64_t position, int32_t length) {
+  windowstart = position;
+  windowlength = 0;
   if (!Readable(position)) return nullptr;
-  Fill(position, fill);
+  int64_t got = ReadAt(position, window.data(), kWindow);
+  windowlength = got > 0 ? static_cast<int32_t>(got) : 0;
   return windowlength >= length ? window.data() : nullptr;
 }
 
 int32_t ImageFile::Read(int64_t position, uint8_t* destination, int32_t length) {
-  if (length <= 0 || !Readable(position)) return 0;
+  if (length <= 0) return 0;
   int64_t at = position - windowstart;
-  if (at < 0 || at + length > windowlength) {
-    Fill(position, kWindow);
+  if (!Readable(position) || at < 0 || at + length > windowlength) {
+    Load(position, length);
     at = 0;
   }
   int64_t available = windowlength - at;
@@ -78,14 +82,22 @@ int32_t ImageFile::Read(int64_t position, uint8_t* destination, int32_t length) 
   return delivered;
 }
 
-bool ImageFile::Fill(int64_t position, int32_t length) {
-  windowstart = position;
-  windowlength = 0;
-  if (stream == nullptr) return true;
-  if (std::fseek(stream, static_cast<long>(position), SEEK_SET) != 0) return false;
-  size_t got = std::fread(window.data(), 1, static_cast<size_t>(length), stream);
-  windowlength = static_cast<int32_t>(got);
+int32_t ImageFile::ReadAlone(int64_t position, uint8_t* destination, int32_t length) {
+  if (length <= 0 || !Readable(position)) return 0;
+  int64_t at = position - windowstart;
+  if (at >= 0 && at + length <= windowlength) {
+    std::memcpy(destination, window.data() + at, static_cast<size_t>(length));
+    return length;
+  }
+  int64_t got = ReadAt(position, destination, length);
+  return got > 0 ? static_cast<int32_t>(got) : 0;
+}
+
+int64_t ImageFile::ReadAt(int64_t position, uint8_t* destination, int32_t length) {
+  if (stream == nullptr) return 0;
+  if (std::fseek(stream, static_cast<long>(position), SEEK_SET) != 0) return -1;
+  size_t got = std::fread(destination, 1, static_cast<size_t>(length), stream);
   bool failed = std::ferror(stream) != 0;
   std::clearerr(stream);
-  return !failed;
+  return failed ? -1 : static_cast<int64_t>(got);
 }

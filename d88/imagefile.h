@@ -27,27 +27,25 @@ class ImageFile {
   void Close();
 
   // The `length` bytes (at most a window) at `position`: from the window when it
-  // holds them all, else read anew: only those bytes when `alone`, else a whole
-  // window from `position` on, for what is read next. Null when the file does not
-  // hold them all. Valid until the next call. Inline: a walk over a long track
-  // passes here for every header.
-  const uint8_t* Peek(int64_t position, int32_t length, bool alone = false) {
+  // holds them all, else from a whole window read anew from `position` on, for
+  // what is read next. Null when the file does not hold them all. Valid until the
+  // next call that reads. Inline: a walk over a long track passes here for every
+  // header.
+  const uint8_t* Peek(int64_t position, int32_t length) {
     int64_t at = position - windowstart;
     if (Readable(position) && at >= 0 && at + length <= windowlength)
       return window.data() + at;
-    return Load(position, length, alone ? length : kWindow);
+    return Load(position, length);
   }
   // The same, but always read anew: for what may have changed since it was read.
-  const uint8_t* Reload(int64_t position, int32_t length) {
-    return Load(position, length, kWindow);
-  }
+  const uint8_t* Reload(int64_t position, int32_t length) { return Load(position, length); }
   // For reading pieces of `length` bytes one after another from `position` on:
   // makes the window hold the first (as Peek does), points `bytes` at it, and
   // returns how many bytes from there may be taken without asking again. Every
   // piece within them starts where a read may start. 0 when the file does not
   // hold the first piece.
-  int64_t Span(int64_t position, int32_t length, bool alone, const uint8_t*& bytes) {
-    bytes = Peek(position, length, alone);
+  int64_t Span(int64_t position, int32_t length, const uint8_t*& bytes) {
+    bytes = Peek(position, length);
     if (bytes == nullptr) return 0;
     int64_t end = windowstart + windowlength;
     if (end > kMaxOffset + length) end = kMaxOffset + length;
@@ -56,21 +54,22 @@ class ImageFile {
   // Copies the bytes from `position` on, at most `length` (at most a window):
   // fewer where the file ends, 0 where it holds none.
   int32_t Read(int64_t position, uint8_t* destination, int32_t length);
+  // The same, but the window is never read anew: the bytes come from it when it
+  // holds them all, else straight from the file. For pieces far from each other,
+  // where a whole window would be read for nothing.
+  int32_t ReadAlone(int64_t position, uint8_t* destination, int32_t length);
 
  private:
   // The one limit of every read: offsets are signed 32-bit in the format, so no
-  // read starts past what its figures can name, or below 0, even where the window
-  // holds the bytes. It also keeps every seek within what a `long` holds on every
-  // platform.
-  static bool Readable(int64_t position) {
-    return position >= 0 && position <= kMaxOffset;
-  }
-  // Reads `fill` bytes from `position` into the window and gives the first
-  // `length` of them, or null.
-  const uint8_t* Load(int64_t position, int32_t length, int32_t fill);
-  // Reads up to `length` bytes at `position` into the window, all of it anew;
-  // false on a seek or read error (the end of the file is none).
-  bool Fill(int64_t position, int32_t length);
+  // read starts past what its figures can name, even where the window holds the
+  // bytes. It also keeps every seek within what a `long` holds on every platform.
+  // (A negative offset, at most one disk size below 0, fails at the seek.)
+  static bool Readable(int64_t position) { return position <= kMaxOffset; }
+  // Reads a window from `position` and gives its first `length` bytes, or null.
+  const uint8_t* Load(int64_t position, int32_t length);
+  // Reads up to `length` bytes at `position` into `destination`; the count read,
+  // or -1 on a seek or read error (the end of the file is none).
+  int64_t ReadAt(int64_t position, uint8_t* destination, int32_t length);
 
   std::FILE* stream = nullptr;
   std::vector<uint8_t> window;

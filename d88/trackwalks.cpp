@@ -38,8 +38,7 @@ size_t TrackWalks::Slot(uint32_t key) {
 }
 
 bool TrackWalks::FindHeader(int64_t position, D88SectorLink& link) const {
-  // A walk may run on past every position a key can name; none of those is kept.
-  if (headers.empty() || position < 0 || position >= 0xFFFFFFFF) return false;
+  if (headers.empty()) return false;
   const uint32_t key = static_cast<uint32_t>(position) + 1;
   for (size_t slot = Slot(key);; slot = (slot + 1) & (kHeaderSlots - 1)) {
     const Header& kept = headers[slot];

@@ -27,7 +27,9 @@ class TrackWalks {
   const Walk& Keep(int64_t start, Walk walk);
   static const Sector* Lookup(const Walk& walk, uint32_t id);
 
-  // Headers that were read alone, by their position.
+  // Headers that were read alone, by their position. A walk asks only for
+  // positions below 2^32 - 1: it goes on only from a header it could read, at
+  // most 2^31 - 1, and at most 65,551 bytes on.
   bool FindHeader(int64_t position, D88SectorLink& link) const;
   void KeepHeader(int64_t position, const D88SectorLink& link);
 

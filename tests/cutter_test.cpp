@@ -165,9 +165,14 @@ TEST(CutterTest, CommandLineAndOpenErrors) {
 TEST(CutterTest, RecognisesAndCutsEachDiskInFileOrder) {
   DiskBuilder disk1 = SetDisk(1);
   DiskBuilder disk2 = SetDisk(2);
-  // Neither all 0 nor only 0 and 1.
-  DiskBuilder other = SetDisk(1);
-  other.tracks[0][15].data[255] = 2;
+  // Neither all 0 nor only 0 and 1: identification values 0x02, 0x03 and 0x81,
+  // each but the first with the bit of Disk 2 among others.
+  std::vector<Bytes> others;
+  for (int odd : {0x02, 0x03, 0x81}) {
+    DiskBuilder other = SetDisk(1);
+    other.tracks[0][15].data[200] = static_cast<uint8_t>(odd);
+    others.push_back(other.Build());
+  }
 
   std::vector<Case> cases;
   Expected both;
@@ -190,9 +195,9 @@ TEST(CutterTest, RecognisesAndCutsEachDiskInFileOrder) {
                    nullptr});
   Expected later;
   later.AddDisk(disk2, 2);
-  cases.push_back({"an unrecognised disk before Disk 2",
+  cases.push_back({"unrecognised disks before Disk 2",
                    {"image.d88"},
-                   Concat({other.Build(), disk2.Build()}),
+                   Concat({others[0], others[1], others[2], disk2.Build()}),
                    false,
                    later,
                    nullptr});

@@ -5,10 +5,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "d88format.h"
 #include "d88image.h"
 #include "imagebuilder.h"
 #include "referencereader.h"
 #include "support.h"
+#include "trackwalks.h"
 
 namespace {
 
@@ -113,22 +115,30 @@ TEST_F(ReaderTest, OpenFailsOnAMissingFileOrAFolder) {
   EXPECT_TRUE(image->Open());
 }
 
-TEST_F(ReaderTest, OpenAgainReplacesTheFileAndForgetsTheSelectedDisk) {
-  DiskBuilder set = SetDisk(1);
-  ASSERT_TRUE(OpenImage(Concat({set.Build(), set.Build()})));
-  ASSERT_TRUE(image->SelectDisk(0));
+// A new file forgets the disk of the old one whole: the new file has sectors of
+// the same IDs where the old disk's track table points, and none may be read, nor
+// any figure of the old disk reported, before a disk of the new file is selected.
+TEST_F(ReaderTest, OpenAgainForgetsTheSelectedDisk) {
+  DiskBuilder first = SetDisk(1);
+  first.mediatype = 0x20;
+  ASSERT_TRUE(OpenImage(Concat({first.Build(), first.Build()})));
+  ASSERT_TRUE(image->SelectDisk(1));
   uint8_t buffer[256];
   ASSERT_EQ(image->ReadSector(0, 0, 0, 1, 1, buffer, 256), 256);
 
   std::string other = folder / "other.d88";
-  ASSERT_TRUE(WriteBytes(other, NamedDisk("OTHER").Build()));
-  ASSERT_TRUE(image->Open(other.c_str()));
-  EXPECT_EQ(image->GetDiskCount(), 1);
-  EXPECT_EQ(image->GetMediaType(), -1);
-  // The old disk's track table must not be used on the new file.
-  EXPECT_EQ(image->ReadSector(0, 0, 0, 1, 1, buffer, 256), 0);
-  ASSERT_TRUE(image->Open());
-  EXPECT_EQ(image->GetDiskCount(), 0);
+  ASSERT_TRUE(WriteBytes(other, Concat({SetDisk(2).Build(), SetDisk(2).Build()})));
+  for (const char* next : {other.c_str(), static_cast<const char*>(nullptr)}) {
+    SCOPED_TRACE(next != nullptr ? "another file" : "closed");
+    ASSERT_TRUE(image->Open(next));
+    EXPECT_EQ(image->GetDiskCount(), next != nullptr ? 2 : 0);
+    EXPECT_EQ(image->GetDiskOffset(), -1);
+    EXPECT_STREQ(image->GetDiskName(), "");
+    EXPECT_EQ(image->GetMediaType(), -1);
+    EXPECT_EQ(image->GetDiskSize(), 0);
+    EXPECT_EQ(image->ReadSector(0, 0, 0, 1, 1, buffer, 256), 0);
+    EXPECT_EQ(image->ReadTrackIds(0, buffer, 256), 0);
+  }
   EXPECT_FALSE(image->SelectDisk(0));
 }
 
@@ -198,7 +208,10 @@ TEST_F(ReaderTest, ReadSectorMatching) {
   disk.tracks[3] = Track(3, 3);
   for (SectorRecord& sector : disk.tracks[3]) sector.sectorcount = 2;
   disk.tracks[4] = Track(4, 2);
-  disk.trackentries[5] = 0;  // absent, though its data would lie elsewhere
+  // Track 5 is absent: an entry of 0 would point at the disk's own header, whose
+  // name field reads as a sector 2/1/1/1 of count 1 with 4 bytes of data.
+  disk.name = {2, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0};
+  disk.trackentries[5] = 0;
   ASSERT_TRUE(OpenImage(disk.Build()));
   ASSERT_TRUE(image->SelectDisk(0));
 
@@ -240,37 +253,37 @@ TEST_F(ReaderTest, ReadSectorMatching) {
   }
 }
 
-// Damaged files: offsets that point nowhere, sectors and headers cut off by the end.
-TEST_F(ReaderTest, DamagedTracksReadAsZeroOrShort) {
+// Track offsets that point outside their disk: each points at real sectors of
+// the file, which must not be read through it.
+TEST_F(ReaderTest, TrackOffsetsOutsideTheDisk) {
   DiskBuilder disk;
   disk.tracks[0] = Track(0, 2);
   disk.tracks[1] = Track(1, 2);
+  disk.tracks[2] = Track(2, 2);
   Bytes whole = disk.Build();
-  uint32_t length = static_cast<uint32_t>(whole.size());
-  disk.trackentries[2] = length + 1;  // beyond the disk size
-  disk.trackentries[3] = 0x80000000;  // negative
-  disk.trackentries[4] = length;      // equal to the disk size: at the end of the file
-  disk.trackentries[5] = length - 100 - 16;  // a header whose sector runs off the end
-  ASSERT_TRUE(OpenImage(disk.Build()));
+  const uint32_t track1 = 688 + 2 * (16 + 256);
+  // The disk size ends the disk at track 1: an entry equal to the size is still
+  // in it, one past it is not, though track 2's sectors follow in the file.
+  disk.overridesize = true;
+  disk.disksize = track1;
+  DiskBuilder second;
+  second.tracks[0] = Track(0, 1);
+  // A negative entry: from the second disk back to the first disk's track 0.
+  second.trackentries[1] =
+      static_cast<uint32_t>(-static_cast<int64_t>(whole.size()) + 688);
+  ASSERT_TRUE(OpenImage(Concat({disk.Build(), second.Build()})));
   ASSERT_TRUE(image->SelectDisk(0));
-  uint8_t buffer[512];
+  ASSERT_EQ(image->GetDiskSize(), static_cast<int32_t>(track1));
+  uint8_t buffer[256];
+  EXPECT_EQ(image->ReadSector(1, 0, 1, 1, 1, buffer, 256), 256);
   EXPECT_EQ(image->ReadSector(2, 1, 0, 1, 1, buffer, 256), 0);
-  EXPECT_EQ(image->ReadSector(3, 1, 1, 1, 1, buffer, 256), 0);
-  EXPECT_EQ(image->ReadSector(4, 2, 0, 1, 1, buffer, 256), 0);
+  EXPECT_EQ(image->ReadTrackIds(2, buffer, 256), 0);
 
-  // Cut the file inside track 1's second sector: it delivers what is left.
-  Bytes cut = disk.Build();
-  size_t second = cut.size() - 256;
-  cut.resize(second + 100);
-  ASSERT_TRUE(OpenImage(cut));
-  ASSERT_TRUE(image->SelectDisk(0));
-  EXPECT_EQ(image->ReadSector(1, 0, 1, 2, 1, buffer, 256), 100);
-  EXPECT_EQ(image->ReadSectors(1, 0, 1, 1, 1, buffer, 512), 256);
-  // And inside its header: the search ends with 0.
-  cut.resize(second - 8);
-  ASSERT_TRUE(OpenImage(cut));
-  ASSERT_TRUE(image->SelectDisk(0));
-  EXPECT_EQ(image->ReadSector(1, 0, 1, 2, 1, buffer, 256), 0);
+  ASSERT_TRUE(OpenImage(Concat({whole, second.Build()})));
+  ASSERT_TRUE(image->SelectDisk(1));
+  EXPECT_EQ(image->ReadSector(0, 0, 0, 1, 1, buffer, 256), 256);
+  EXPECT_EQ(image->ReadSector(1, 0, 0, 1, 1, buffer, 256), 0);
+  EXPECT_EQ(image->ReadTrackIds(1, buffer, 256), 0);
 
   // A disk far into the file whose track offset would carry past 2^31 - 1.
   DiskBuilder big;
@@ -278,11 +291,34 @@ TEST_F(ReaderTest, DamagedTracksReadAsZeroOrShort) {
   big.overridesize = true;
   big.disksize = 0x7FFFFFFF;
   big.trackentries[1] = 0x7FFFFFF0;
-  ASSERT_TRUE(OpenImage(Concat({disk.Build(), big.Build()})));
+  ASSERT_TRUE(OpenImage(Concat({whole, big.Build()})));
   ASSERT_TRUE(image->SelectDisk(1));
   EXPECT_EQ(image->ReadSector(0, 0, 0, 1, 1, buffer, 256), 256);
   EXPECT_EQ(image->ReadSector(1, 0, 1, 1, 1, buffer, 256), 0);
   EXPECT_EQ(image->ReadTrackIds(1, buffer, 256), 0);
+}
+
+// A file cut off inside a track: a sector delivers what is left of it; a header
+// cut off is not read, nor anything after it.
+TEST_F(ReaderTest, TracksCutOffByTheEndOfTheFile) {
+  DiskBuilder disk;
+  disk.tracks[0] = Track(0, 2);
+  disk.tracks[1] = Track(1, 2);
+  Bytes cut = disk.Build();
+  size_t second = cut.size() - 256;  // where track 1's second sector's data starts
+  cut.resize(second + 100);
+  ASSERT_TRUE(OpenImage(cut));
+  ASSERT_TRUE(image->SelectDisk(0));
+  uint8_t buffer[512];
+  EXPECT_EQ(image->ReadSector(1, 0, 1, 2, 1, buffer, 256), 100);
+  EXPECT_EQ(image->ReadSectors(1, 0, 1, 1, 1, buffer, 512), 256);
+  EXPECT_EQ(image->ReadTrackIds(1, buffer, 64), 8);
+
+  cut.resize(second - 8);  // inside the second sector's header
+  ASSERT_TRUE(OpenImage(cut));
+  ASSERT_TRUE(image->SelectDisk(0));
+  EXPECT_EQ(image->ReadSector(1, 0, 1, 2, 1, buffer, 256), 0);
+  EXPECT_EQ(image->ReadTrackIds(1, buffer, 64), 4);
 }
 
 TEST_F(ReaderTest, ReadSectorsAcrossTrackEnds) {
@@ -323,11 +359,12 @@ TEST_F(ReaderTest, ReadSectorsAcrossTrackEnds) {
     }
   }
 
-  // Another sector range: R 1 to 4, so a run from R 3 moves on after R 4.
-  image->SetSectorRange(1, 4);
+  // Another sector range: R 2 to 5, so a run from R 4 moves on after R 5 and
+  // goes on at R 2 of the next track.
+  image->SetSectorRange(2, 5);
   Bytes buffer(1024);
-  ASSERT_EQ(image->ReadSectors(12, 6, 0, 3, 1, buffer.data(), 1024), 1024);
-  EXPECT_EQ(HexDiff(Concat({Sectors(disk, 12, 3, 2), Sectors(disk, 13, 1, 2)}), buffer),
+  ASSERT_EQ(image->ReadSectors(12, 6, 0, 4, 1, buffer.data(), 1024), 1024);
+  EXPECT_EQ(HexDiff(Concat({Sectors(disk, 12, 4, 2), Sectors(disk, 13, 2, 2)}), buffer),
             "");
 }
 
@@ -380,7 +417,14 @@ TEST_F(ReaderTest, AgreesWithAPlainWalkInAnyOrderOfSearches) {
   odd.tracks[7][1].c = 9;             // and one with another C
   odd.tracks[12][4].sectorcount = 3;  // a search of track 12 stops early
   odd.tracks[13][0].sectorcount = 0;  // and of track 13 at once
-  DiskBuilder back;                   // a negative size leads back to the first disk
+  // Sectors far apart, whose headers are read one by one, and a track that
+  // starts at the second of them: its walk meets headers read before.
+  odd.tracks[14] = Track(14, 4, 20000);
+  odd.tracks[14][3].r = 2;
+  Bytes laidout = odd.Build();
+  odd.trackentries[15] =
+      static_cast<uint32_t>(ReadLE32(laidout.data() + 32 + 4 * 14)) + 16 + 20000;
+  DiskBuilder back;  // a negative size leads back to the first disk
   back.overridesize = true;
   Bytes first = odd.Build();
   back.disksize = static_cast<uint32_t>(-static_cast<int64_t>(first.size()));
@@ -399,12 +443,12 @@ TEST_F(ReaderTest, AgreesWithAPlainWalkInAnyOrderOfSearches) {
       int32_t index = next(64);
       ASSERT_EQ(image->SelectDisk(index), reference.SelectDisk(index));
     }
-    int32_t track = next(82) - 1;
+    int32_t track = round % 7 == 0 ? 14 + next(2) : next(82) - 1;
     int32_t c = next(8) == 0 ? next(300) : track >> 1;
     int32_t h = next(8) == 0 ? next(3) : track & 1;
     int32_t r = next(18);
     int32_t n = next(8) == 0 ? next(4) : 1;
-    int32_t length = next(4) == 0 ? next(5000) : 256;
+    int32_t length = next(4) == 0 ? next(5000) : track == 14 || track == 15 ? 20000 : 256;
     Bytes mine(static_cast<size_t>(length)), theirs(static_cast<size_t>(length));
     SCOPED_TRACE(testing::Message()
                  << "round " << round << " track " << track << " " << c << "/" << h << "/"
@@ -460,6 +504,60 @@ TEST_F(ReaderTest, NothingPastTheLargestOffsetIsRead) {
   EXPECT_EQ(image->ReadSector(0, 0, 0, 2, 1, buffer, 64), 16);
   EXPECT_EQ(image->ReadSector(0, 0, 0, 3, 1, buffer, 64), 0);
   EXPECT_EQ(image->ReadTrackIds(0, buffer, 64), 8);
+}
+
+}  // namespace
+
+namespace {
+
+// The memory of walks alone: what it keeps it gives back exactly, it never gives
+// a header or a walk it was not given for that place, and it stays within bounds.
+TEST(TrackWalksTest, GivesBackWhatItKeptAndNothingElse) {
+  TrackWalks walks;
+  // Far more headers than the table holds at once, many sharing slots.
+  constexpr int64_t kCount = 140000;
+  auto position = [](int64_t i) { return 688 + i * 16411; };
+  for (int64_t i = 0; i < kCount; ++i) {
+    D88SectorLink link = {static_cast<uint32_t>(i * 2654435761u),
+                          static_cast<int32_t>(i & 0xFFFF),
+                          static_cast<int32_t>((i * 7) & 0xFFFF)};
+    walks.KeepHeader(position(i), link);
+  }
+  int64_t found = 0;
+  for (int64_t i = 0; i < kCount; ++i) {
+    D88SectorLink link;
+    if (!walks.FindHeader(position(i), link)) continue;
+    ++found;
+    ASSERT_EQ(link.id, static_cast<uint32_t>(i * 2654435761u)) << i;
+    ASSERT_EQ(link.sectorcount, static_cast<int32_t>(i & 0xFFFF)) << i;
+    ASSERT_EQ(link.datasize, static_cast<int32_t>((i * 7) & 0xFFFF)) << i;
+  }
+  // The most recent are all there; the table was emptied when half full.
+  EXPECT_GE(found, kCount % 65536);
+  D88SectorLink link;
+  EXPECT_FALSE(walks.FindHeader(position(kCount - 1) + 1, link));
+
+  // Walks: found by their start, looked up by ID, the least recently used
+  // forgotten first, and a long walk makes room for itself.
+  TrackWalks::Walk walk = {{SectorId(0, 0, 1, 1), 700, 256},
+                           {SectorId(0, 0, 2, 1), 972, 128}};
+  for (int64_t start = 0; start < 40; ++start) {
+    walks.Keep(start, walk);
+    ASSERT_NE(walks.Find(0), nullptr) << "the walk found most often is kept";
+  }
+  EXPECT_EQ(walks.Find(1), nullptr);
+  ASSERT_NE(walks.Find(39), nullptr);
+  const TrackWalks::Sector* sector =
+      TrackWalks::Lookup(*walks.Find(39), SectorId(0, 0, 2, 1));
+  ASSERT_NE(sector, nullptr);
+  EXPECT_EQ(sector->position, 972);
+  EXPECT_EQ(TrackWalks::Lookup(*walks.Find(39), SectorId(0, 0, 3, 1)), nullptr);
+  walks.Keep(100, TrackWalks::Walk(65536, walk[0]));
+  EXPECT_EQ(walks.Find(39), nullptr);
+  EXPECT_NE(walks.Find(100), nullptr);
+  walks.Clear();
+  EXPECT_EQ(walks.Find(100), nullptr);
+  EXPECT_FALSE(walks.FindHeader(position(kCount - 1), link));
 }
 
 }  // namespace
