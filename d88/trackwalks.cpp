@@ -67,6 +67,7 @@ void TrackWalks::KeepHeader(int64_t position, const D88SectorLink& link) {
 void TrackWalks::Clear() {
   walks.clear();
   sectors = 0;
-  std::fill(headers.begin(), headers.end(), Header{0, 0, 0, 0});
+  // The table is large and most files fill none of it.
+  if (headercount > 0) std::fill(headers.begin(), headers.end(), Header{0, 0, 0, 0});
   headercount = 0;
 }
