@@ -10,9 +10,12 @@
 #include <functional>
 
 #include "imagebuilder.h"
+#include "programtest.h"
 #include "support.h"
 
 namespace {
+
+using CutterTest = ProgramTest;
 
 const std::string kEol = LineEnd();
 const bool kWindows = kEol == "\r\n";
@@ -137,7 +140,7 @@ void Check(const Case& c) {
     EXPECT_TRUE(files.count(name) != 0) << "unexpected file " << name;
 }
 
-TEST(CutterTest, CommandLineAndOpenErrors) {
+TEST_F(CutterTest, CommandLineAndOpenErrors) {
   Expected usage;
   usage.status = 1;
   usage.err = kUsage;
@@ -162,7 +165,7 @@ TEST(CutterTest, CommandLineAndOpenErrors) {
   for (const Case& c : cases) Check(c);
 }
 
-TEST(CutterTest, RecognisesAndCutsEachDiskInFileOrder) {
+TEST_F(CutterTest, RecognisesAndCutsEachDiskInFileOrder) {
   DiskBuilder disk1 = SetDisk(1);
   DiskBuilder disk2 = SetDisk(2);
   // Neither all 0 nor only 0 and 1: identification values 0x02, 0x03 and 0x81,
@@ -216,7 +219,7 @@ TEST(CutterTest, RecognisesAndCutsEachDiskInFileOrder) {
 
 // Damaged disks: what cannot be read whole is not written, and bytes of earlier
 // reads never decide a disk's kind nor reach a file.
-TEST(CutterTest, DamagedDisks) {
+TEST_F(CutterTest, DamagedDisks) {
   std::vector<Case> cases;
 
   DiskBuilder notrack8 = SetDisk(1);
@@ -275,7 +278,7 @@ TEST(CutterTest, DamagedDisks) {
 // leaves the earlier file of its name exactly as it was, is reported after its
 // "cutting" line, and the run goes on to end with status 1. No temporary file is
 // left behind (Check fails on any file it does not expect).
-TEST(CutterTest, NothingIsLost) {
+TEST_F(CutterTest, NothingIsLost) {
   Bytes image = Concat({SetDisk(1).Build(), SetDisk(2).Build()});
   Expected all;
   all.AddDisk(SetDisk(1), 1);
@@ -375,9 +378,7 @@ TEST(CutterTest, NothingIsLost) {
 
 // Images are named in every script; on Windows too, whatever the system's code
 // page, every name a user can type reaches the image.
-TEST(CutterTest, ImagesNamedInAnyScript) {
-  std::string missing = WineLocaleMissing();
-  if (!missing.empty()) GTEST_SKIP() << missing;
+TEST_F(CutterTest, ImagesNamedInAnyScript) {
   Bytes image = Concat({SetDisk(1).Build(), SetDisk(2).Build()});
   Expected all;
   all.AddDisk(SetDisk(1), 1);
@@ -394,7 +395,7 @@ TEST(CutterTest, ImagesNamedInAnyScript) {
 
 // Standard output that cannot be written: every file is still cut, and the run
 // says so and ends with status 1.
-TEST(CutterTest, LostProgressLinesAreAFailure) {
+TEST_F(CutterTest, LostProgressLinesAreAFailure) {
   if (kWindows) GTEST_SKIP() << "standard output is a file here";
   Expected lost;
   lost.AddDisk(SetDisk(1), 1);
@@ -412,7 +413,7 @@ TEST(CutterTest, LostProgressLinesAreAFailure) {
 }
 
 // An image that cannot be sought is not an empty image: the open failure.
-TEST(CutterTest, AnImageThatCannotBeSoughtCannotBeOpened) {
+TEST_F(CutterTest, AnImageThatCannotBeSoughtCannotBeOpened) {
   if (kWindows) GTEST_SKIP() << "no pipe is given as a path there";
   Bytes image = Concat({SetDisk(1).Build(), SetDisk(2).Build()});
   Expected cannotopen;

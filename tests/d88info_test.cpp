@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "imagebuilder.h"
+#include "programtest.h"
 #include "support.h"
 
 namespace {
+
+using D88InfoTest = ProgramTest;
 
 SectorRecord Sector(uint8_t c, uint8_t h, uint8_t r, uint16_t count, Bytes data) {
   SectorRecord sector;
@@ -24,7 +27,7 @@ std::string WithLineEnds(const std::string& text) {
   return out;
 }
 
-TEST(D88InfoTest, ShowsEveryDiskAndTrack) {
+TEST_F(D88InfoTest, ShowsEveryDiskAndTrack) {
   DiskBuilder disk1;
   disk1.name = ToBytes("FIRST");
   disk1.tracks[0] = {Sector(0, 0, 1, 2, Bytes(16, 7)),
@@ -87,9 +90,7 @@ TEST(D88InfoTest, ShowsEveryDiskAndTrack) {
                          "  track 0: 0/0/16/1\n"));
 }
 
-TEST(D88InfoTest, ListsImagesNamedInAnyScript) {
-  std::string missing = WineLocaleMissing();
-  if (!missing.empty()) GTEST_SKIP() << missing;
+TEST_F(D88InfoTest, ListsImagesNamedInAnyScript) {
   ScratchFolder folder;
   DiskBuilder disk;
   disk.name = ToBytes("NAMED");
@@ -113,7 +114,7 @@ TEST(D88InfoTest, ListsImagesNamedInAnyScript) {
   }
 }
 
-TEST(D88InfoTest, Errors) {
+TEST_F(D88InfoTest, Errors) {
   ScratchFolder folder;
   struct Case {
     std::vector<std::string> args;
@@ -137,7 +138,7 @@ TEST(D88InfoTest, Errors) {
 }
 
 // Images written by other tools, kept outside the repository; skipped when absent.
-TEST(D88InfoTest, RealImages) {
+TEST_F(D88InfoTest, RealImages) {
   std::string folder = REAL_IMAGES_DIR;
   Bytes image;
   if (!ReadBytes(folder + "/HuBASIC_Format_2D.d88", image))

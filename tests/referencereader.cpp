@@ -21,7 +21,8 @@ ReferenceReader::ReferenceReader(const Bytes& image) : bytes(image) {
 
 uint32_t ReferenceReader::U32(int64_t at) const {
   size_t i = static_cast<size_t>(at);
-  return bytes[i] | (bytes[i + 1] << 8) | (bytes[i + 2] << 16) |
+  return static_cast<uint32_t>(bytes[i]) | (static_cast<uint32_t>(bytes[i + 1]) << 8) |
+         (static_cast<uint32_t>(bytes[i + 2]) << 16) |
          (static_cast<uint32_t>(bytes[i + 3]) << 24);
 }
 

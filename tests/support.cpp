@@ -51,7 +51,9 @@ const std::vector<std::string> kImageNames = {
     "\U0001F3B5.d88",  // a musical note
 };
 
-std::string WineLocaleMissing() {
+std::string WhyProgramsCannotRun() {
+  std::string unavailable = Setting("TARVISK_UNAVAILABLE", "");
+  if (!unavailable.empty()) return unavailable;
   if (Setting("TARVISK_RUNNER", "").empty() || std::setlocale(LC_ALL, "") != nullptr)
     return "";
   return "the locale " + Setting("LC_ALL", Setting("LANG", "").c_str()) +

@@ -55,9 +55,10 @@ const std::string& LineEnd();
 // Image names a user may type, in UTF-8: Japanese, Latin accents, a character
 // that neither the Western nor the Japanese Windows code page holds, and spaces.
 extern const std::vector<std::string> kImageNames;
-// Why a case that runs a program under Wine in the locale of the environment
-// cannot run here (that locale is not installed), or empty when it can.
-std::string WineLocaleMissing();
+// Why the programs under test cannot run here, or empty when they can: the build
+// found no Windows programs or no Wine to run them (TARVISK_UNAVAILABLE says so),
+// or they are to run under Wine in a locale that is not installed.
+std::string WhyProgramsCannotRun();
 
 // Empty when equal; else the first differing offset with a hex view of both sides.
 std::string HexDiff(const Bytes& expected, const Bytes& actual);
