@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "cuttables.h"
+#include "cutplan.h"
 #include "d88image.h"
 #include "identify.h"
 #include "messages.h"
@@ -26,51 +26,25 @@ bool writefailed = false;
 
 D88Image image;
 
-bool CutFile(const char* name, int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
-             int32_t offset, int32_t size) {
-  // Only a run read whole is written: a part would carry bytes of earlier reads.
-  int32_t total = offset + size;
-  if (image.ReadSectors(track, c, h, r, n, transfer, total) < total) return false;
-  std::printf(kCutting, name);
-  if (SaveFile(name, transfer + offset, size)) return true;
+bool CutFile(const CutOrder& order) {
+  if (ReadCut(image, order, transfer).status != CutStatus::ok) return false;
+  std::printf(kCutting, order.name);
+  if (SaveFile(order.name, transfer + order.offset, order.size)) return true;
   std::fflush(stdout);
-  std::fprintf(stderr, kCannotWrite, name);
+  std::fprintf(stderr, kCannotWrite, order.name);
   writefailed = true;
   return false;
-}
-
-void CutTable(const CutEntry* table) {
-  for (const CutEntry* entry = table; entry->track != 0; ++entry) {
-    char name[16];
-    std::snprintf(name, sizeof name, "MUS%02d", static_cast<int>(musiccounter));
-    // The number is used up even when the file cannot be cut.
-    ++musiccounter;
-    CutFile(name, entry->track, entry->track >> 1, entry->track & 1, entry->r, 1,
-            entry->offset, entry->size);
-  }
 }
 
 void CutDisk(int32_t index) {
   // The run only asks for disks the walk found, but a disk whose header can no
   // longer be read is passed over.
   if (!image.SelectDisk(index)) return;
-  // Tracks of the set's disks run from R 1 to R 16.
-  image.SetSectorRange(1, 16);
-  switch (IdentifyDisk(image, transfer).kind) {
-    case DiskKind::disk1:
-      std::fputs(kDisk1, stdout);
-      for (const FixedFile& file : kDisk1Files)
-        CutFile(file.name, file.track, file.c, file.h, file.r, file.n, file.offset,
-                file.size);
-      CutTable(kDisk1Cuts);
-      break;
-    case DiskKind::disk2:
-      std::fputs(kDisk2, stdout);
-      CutTable(kDisk2Cuts);
-      break;
-    case DiskKind::unrecognised:
-      break;
-  }
+  image.SetSectorRange(kFirstSector, kLastSector);
+  DiskKind kind = IdentifyDisk(image, transfer).kind;
+  if (kind == DiskKind::unrecognised) return;
+  std::fputs(kind == DiskKind::disk1 ? kDisk1 : kDisk2, stdout);
+  for (const CutOrder& order : PlanCuts(kind, musiccounter)) CutFile(order);
 }
 
 }  // namespace

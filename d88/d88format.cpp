@@ -7,6 +7,7 @@ void DecodeDiskHeader(const uint8_t* bytes, D88DiskHeader& header) {
   std::memset(header.name, 0, sizeof header.name);
   for (int32_t i = 0; i < 16 && bytes[i] != 0; ++i)
     header.name[i] = static_cast<char>(bytes[i]);
+  header.writeprotect = bytes[26];
   header.mediatype = bytes[27];
   header.disksize = ReadLE32(bytes + 28);
   for (int32_t i = 0; i < kTrackCount; ++i)

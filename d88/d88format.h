@@ -5,7 +5,8 @@
 //
 // Disk header, 688 bytes:
 //   0   16  disk name, up to the first NUL (16 non-NUL bytes have no terminator)
-//   16  11  not interpreted
+//   16  10  not interpreted
+//   26   1  write protect: 0x00 off, 0x10 on; only reported
 //   27   1  media type, kept unchanged
 //   28   4  disk size: bytes from this disk's first byte to the next disk's
 //   32 656  track table: 164 offsets from the disk's first byte; 0 = absent
@@ -13,7 +14,10 @@
 // Sector header, 16 bytes, followed at once by the sector's data:
 //   0    4  C, H, R, N: the sector's ID; nominal length 128 << N
 //   4    2  sector count of the track
-//   6    8  not interpreted
+//   6    1  density: 0x00 double, 0x40 single; only reported
+//   7    1  deleted data mark: 0x00 none, 0x10 deleted; only reported
+//   8    1  status the drive gave when the sector was read: 0x00 none; only reported
+//   9    5  not interpreted
 //   14   2  data size: bytes of data after this header (this, not N, says how
 //           far the next header is)
 #ifndef D88_D88FORMAT_H
@@ -39,6 +43,7 @@ constexpr int32_t kTrackCount = 164;
 struct D88DiskHeader {
   static constexpr int32_t size = 688;
   char name[17] = {};  // the name field up to its first NUL, zero-filled, terminated
+  int32_t writeprotect = -1;
   int32_t mediatype = -1;
   int32_t disksize = 0;
   int32_t tracktable[kTrackCount] = {};
@@ -48,6 +53,7 @@ struct D88SectorHeader {
   static constexpr int32_t size = 16;
   int32_t c, h, r, n;
   int32_t sectorcount;
+  int32_t density, deleted, status;
   int32_t datasize;
 };
 
@@ -73,13 +79,15 @@ inline D88SectorLink DecodeSectorLink(const uint8_t* bytes) {
 
 void DecodeDiskHeader(const uint8_t* bytes, D88DiskHeader& header);
 
-// Inline: a walk over a long track decodes tens of thousands of these.
 inline void DecodeSectorHeader(const uint8_t* bytes, D88SectorHeader& header) {
   header.c = bytes[0];
   header.h = bytes[1];
   header.r = bytes[2];
   header.n = bytes[3];
   header.sectorcount = ReadLE16(bytes + 4);
+  header.density = bytes[6];
+  header.deleted = bytes[7];
+  header.status = bytes[8];
   header.datasize = ReadLE16(bytes + 14);
 }
 

@@ -76,36 +76,50 @@ class D88Image::HeaderCursor {
       : file(source), walks(memory), position(start) {}
   int64_t Position() const { return position; }
 
-  // The header here; false when the file does not hold it whole.
+  // The header here as a walk reads it; false when the file does not hold it
+  // whole. Far headers are remembered, so that a later walk needs no read.
   bool Read(D88SectorLink& link) {
-    if (stride > kFar) {
-      if (walks.FindHeader(position, link)) return true;
-      uint8_t bytes[D88SectorHeader::size];
-      if (file.ReadAlone(position, bytes, D88SectorHeader::size) < D88SectorHeader::size)
-        return false;
-      link = DecodeSectorLink(bytes);
-      walks.KeepHeader(position, link);
-      return true;
+    if (Far() && walks.FindHeader(position, link)) return true;
+    const uint8_t* bytes = Bytes();
+    if (bytes == nullptr) return false;
+    link = DecodeSectorLink(bytes);
+    if (Far()) walks.KeepHeader(position, link);
+    return true;
+  }
+  // The header here with all its fields.
+  bool Read(D88SectorHeader& header) {
+    const uint8_t* bytes = Bytes();
+    if (bytes == nullptr) return false;
+    DecodeSectorHeader(bytes, header);
+    return true;
+  }
+  // On to the header after this one's data.
+  void Skip(int32_t datasize) {
+    stride = D88SectorHeader::size + datasize;
+    position += stride;
+  }
+
+ private:
+  bool Far() const { return stride > kFar; }
+  // The 16 bytes here, or null. Inline from the span, the window as it was last
+  // taken: a long track passes here for every header.
+  const uint8_t* Bytes() {
+    if (Far()) {
+      return file.ReadAlone(position, alone, D88SectorHeader::size) ==
+                     D88SectorHeader::size
+                 ? alone
+                 : nullptr;
     }
-    // Inline from the span, the window as it was last taken: a long track passes
-    // here for every header.
     int64_t at = position - spanstart;
     if (at < 0 || at + D88SectorHeader::size > spanlength) {
       spanlength = file.Span(position, D88SectorHeader::size, span);
       spanstart = position;
       at = 0;
-      if (spanlength == 0) return false;
+      if (spanlength == 0) return nullptr;
     }
-    link = DecodeSectorLink(span + at);
-    return true;
-  }
-  // On to the header after this one's data.
-  void Skip(const D88SectorLink& link) {
-    stride = D88SectorHeader::size + link.datasize;
-    position += stride;
+    return span + at;
   }
 
- private:
   ImageFile& file;
   TrackWalks& walks;
   int64_t position;
@@ -113,6 +127,7 @@ class D88Image::HeaderCursor {
   const uint8_t* span = nullptr;
   int64_t spanstart = 0;
   int64_t spanlength = 0;
+  uint8_t alone[D88SectorHeader::size] = {};
 };
 
 // What a sector search of the track starting at `start` finds, for every ID at
@@ -133,7 +148,7 @@ const TrackWalks::Walk& D88Image::WalkTrack(int64_t start) {
     if (i == 0 || link.id != previous)
       found.push_back({link.id, static_cast<int32_t>(cursor.Position()), link.datasize});
     previous = link.id;
-    cursor.Skip(link);
+    cursor.Skip(link.datasize);
     // The count is taken anew from each header.
     if (i >= link.sectorcount - 1) break;
   }
@@ -166,47 +181,83 @@ int32_t D88Image::ReadSector(int32_t track, int32_t c, int32_t h, int32_t r, int
 }
 
 int32_t D88Image::ReadSectors(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
-                              uint8_t* buffer, int32_t total) {
-  // 128 << N must stay a positive 32-bit length.
-  if (n < 0 || n > 23) return 0;
-  int32_t chunk = 128 << n;
+                              uint8_t* buffer, int32_t total, RunEnd* end) {
+  RunEnd last = {track, c, h, r, n, 0};
   int32_t done = 0;
-  while (done < total) {
-    if (chunk > total - done) chunk = total - done;
-    // A chunk found only in part is not counted.
-    if (ReadSector(track, c, h, r, n, buffer + done, chunk) < chunk) return done;
-    done += chunk;
-    // The read matched a header, so C, H and R are bytes here and cannot overflow.
-    if (r != lastsector) {
-      ++r;
-    } else {
-      ++track;
-      if (h == 0) {
-        h = 1;
-      } else {
-        ++c;
-        h = 0;
-      }
-      r = firstsector;
+  // 128 << N must stay a positive 32-bit length.
+  if (n >= 0 && n <= 23) {
+    int32_t chunk = 128 << n;
+    while (done < total) {
+      if (chunk > total - done) chunk = total - done;
+      last = {track, c, h, r, n, ReadSector(track, c, h, r, n, buffer + done, chunk)};
+      // A chunk found only in part is not counted.
+      if (last.delivered < chunk) break;
+      done += chunk;
+      if (done < total) NextSector(track, c, h, r);
     }
   }
+  if (end != nullptr) *end = last;
   return done;
 }
 
-int32_t D88Image::ReadTrackIds(int32_t track, uint8_t* buffer, int32_t length) {
+void D88Image::NextSector(int32_t& track, int32_t& c, int32_t& h, int32_t& r) const {
+  if (r != lastsector) {
+    ++r;
+    return;
+  }
+  ++track;
+  if (h == 0) {
+    h = 1;
+  } else {
+    ++c;
+    h = 0;
+  }
+  r = firstsector;
+}
+
+// The headers of a track in file order, as far as `most` of them, each given to
+// `take` with its position in the listing.
+template <typename Take>
+int32_t D88Image::ListTrack(int32_t track, int32_t most, Take take) {
   int64_t start;
   if (!LocateTrack(track, start)) return 0;
   HeaderCursor cursor(file, walks, start);
-  int32_t result = 0;
+  int32_t listed = 0;
   // Unlike a search, a sector count of 0 does not end the listing.
-  for (int32_t i = 0; 4 * (static_cast<int64_t>(i) + 1) <= length; ++i) {
-    D88SectorLink link;
-    if (!cursor.Read(link)) break;
-    for (int32_t byte = 0; byte < 4; ++byte)
-      buffer[4 * i + byte] = static_cast<uint8_t>(link.id >> (24 - 8 * byte));
-    result += 4;
-    cursor.Skip(link);
-    if (i == link.sectorcount - 1) break;
+  for (int32_t i = 0; i < most; ++i) {
+    D88SectorHeader header;
+    if (!cursor.Read(header)) break;
+    take(i, header);
+    ++listed;
+    cursor.Skip(header.datasize);
+    if (i == header.sectorcount - 1) break;
   }
-  return result;
+  return listed;
+}
+
+int32_t D88Image::ReadTrackIds(int32_t track, uint8_t* buffer, int32_t length) {
+  return 4 *
+         ListTrack(track, length / 4, [buffer](int32_t i, const D88SectorHeader& header) {
+           uint8_t* entry = buffer + 4 * i;
+           entry[0] = static_cast<uint8_t>(header.c);
+           entry[1] = static_cast<uint8_t>(header.h);
+           entry[2] = static_cast<uint8_t>(header.r);
+           entry[3] = static_cast<uint8_t>(header.n);
+         });
+}
+
+int32_t D88Image::ReadTrackHeaders(int32_t track, D88SectorHeader* headers,
+                                   int32_t count) {
+  return ListTrack(track, count, [headers](int32_t i, const D88SectorHeader& header) {
+    headers[i] = header;
+  });
+}
+
+bool D88Image::HasTrack(int32_t track) const {
+  int64_t start;
+  return LocateTrack(track, start);
+}
+
+int32_t D88Image::GetTrackOffset(int32_t track) const {
+  return track >= 0 && track < kTrackCount ? disk.tracktable[track] : 0;
 }

@@ -31,15 +31,31 @@ class D88Image {
   // `maximum` bytes; returns the bytes the file delivered, 0 when unreadable.
   int32_t ReadSector(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
                      uint8_t* buffer, int32_t maximum);
+  // Where a run of sectors ended: the address of its last sector (the one that
+  // ended it early, or the last one read whole) and the bytes it delivered.
+  struct RunEnd {
+    int32_t track, c, h, r, n;
+    int32_t delivered;
+  };
   // Reads `total` bytes from consecutive sectors of 128 << N bytes starting at the
   // given one, moving to the next track after the last sector; returns the bytes
-  // read in whole chunks before the run ended.
+  // read in whole chunks before the run ended, and says where in `end`.
   int32_t ReadSectors(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
-                      uint8_t* buffer, int32_t total);
+                      uint8_t* buffer, int32_t total, RunEnd* end = nullptr);
+  // Steps a sector address to the next one of a run: R + 1, or after the last
+  // sector the first one of the next track (H 0 to 1, or H 1 to 0 of C + 1).
+  void NextSector(int32_t& track, int32_t& c, int32_t& h, int32_t& r) const;
 
   // Lists C, H, R, N of the track's sectors in file order, 4 bytes per sector,
   // as many as fit in `length` bytes; returns the bytes written.
   int32_t ReadTrackIds(int32_t track, uint8_t* buffer, int32_t length);
+  // The same listing with every field of each header, at most `count`; returns
+  // how many were listed.
+  int32_t ReadTrackHeaders(int32_t track, D88SectorHeader* headers, int32_t count);
+  // Whether the selected disk's track can be read: present, and inside the disk.
+  bool HasTrack(int32_t track) const;
+  // The selected disk's track table entry, as it stands (0 outside 0 to 163).
+  int32_t GetTrackOffset(int32_t track) const;
   // The selected disk's name: NUL-terminated, at most 16 characters; empty when
   // no disk is selected.
   const char* GetDiskName() const { return disk.name; }
@@ -49,11 +65,17 @@ class D88Image {
   // when no disk is selected.
   int32_t GetDiskOffset() const { return static_cast<int32_t>(diskoffset); }
   int32_t GetDiskSize() const { return disk.disksize; }
+  // The selected disk's write-protect byte, or -1 when no disk is selected.
+  int32_t GetWriteProtect() const { return disk.writeprotect; }
+  // The length of the open file in bytes, or -1 when it cannot be told.
+  int64_t GetFileSize() { return file.Size(); }
 
  private:
   void ForgetDisk();
   bool LocateTrack(int32_t track, int64_t& start) const;
   class HeaderCursor;
+  template <typename Take>
+  int32_t ListTrack(int32_t track, int32_t most, Take take);
   const TrackWalks::Walk& WalkTrack(int64_t start);
 
   ImageFile file;

@@ -59,6 +59,18 @@ void ImageFile::Close() {
   windowlength = 0;
 }
 
+int64_t ImageFile::Size() {
+  if (stream == nullptr) return -1;
+    // Past 2 GiB a `long` may not hold the length; these ask in 64 bits.
+#ifdef _WIN32
+  if (_fseeki64(stream, 0, SEEK_END) != 0) return -1;
+  return _ftelli64(stream);
+#else
+  if (fseeko(stream, 0, SEEK_END) != 0) return -1;
+  return static_cast<int64_t>(ftello(stream));
+#endif
+}
+
 const uint8_t* ImageFile::Load(int64_t position, int32_t length) {
   windowstart = position;
   windowlength = 0;

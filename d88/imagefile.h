@@ -25,6 +25,8 @@ class ImageFile {
   // cannot be sought or read at its start: a pipe or a directory is no image.
   bool Open(const char* path);
   void Close();
+  // The length of the open file, or -1 when there is none or it cannot be told.
+  int64_t Size();
 
   // The `length` bytes (at most a window) at `position`: from the window when it
   // holds them all, else from a whole window read anew from `position` on, for
@@ -38,7 +40,9 @@ class ImageFile {
     return Load(position, length);
   }
   // The same, but always read anew: for what may have changed since it was read.
-  const uint8_t* Reload(int64_t position, int32_t length) { return Load(position, length); }
+  const uint8_t* Reload(int64_t position, int32_t length) {
+    return Load(position, length);
+  }
   // For reading pieces of `length` bytes one after another from `position` on:
   // makes the window hold the first (as Peek does), points `bytes` at it, and
   // returns how many bytes from there may be taken without asking again. Every
