@@ -4,6 +4,13 @@
 #ifndef CUTTER_ARGUMENTS_H
 #define CUTTER_ARGUMENTS_H
 
+#include <string>
+
+// A path given in UTF-8 as it is to be shown: on Windows in the system's code
+// page, what a file written by a command prompt holds (characters it cannot spell
+// become '?'); elsewhere unchanged.
+std::string DisplayText(const char* utf8);
+
 #ifdef _WIN32
 #include <cwchar>
 

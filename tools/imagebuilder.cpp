@@ -14,6 +14,7 @@ void PutLE32(Bytes& bytes, size_t at, uint32_t value) {
 Bytes DiskBuilder::Build() const {
   Bytes out(688, 0);
   for (size_t i = 0; i < name.size() && i < 16; ++i) out[i] = name[i];
+  out[26] = writeprotect;
   out[27] = mediatype;
   for (const auto& [index, sectors] : tracks) {
     if (index >= 0 && index < 164)
@@ -27,6 +28,9 @@ Bytes DiskBuilder::Build() const {
       out[at + 2] = sector.r;
       out[at + 3] = sector.n;
       PutLE16(out, at + 4, sector.sectorcount);
+      out[at + 6] = sector.density;
+      out[at + 7] = sector.deleted;
+      out[at + 8] = sector.status;
       PutLE16(out, at + 14, sector.datasize);
       out.insert(out.end(), sector.data.begin(), sector.data.end());
     }

@@ -13,12 +13,14 @@ using Bytes = std::vector<uint8_t>;
 struct SectorRecord {
   uint8_t c = 0, h = 0, r = 0, n = 1;
   uint16_t sectorcount = 16;
+  uint8_t density = 0x00, deleted = 0x00, status = 0x00;
   uint16_t datasize = 256;  // as written in the header
   Bytes data;               // written after the header, whatever datasize says
 };
 
 struct DiskBuilder {
   Bytes name;  // raw bytes of the name field; at most 16 are written
+  uint8_t writeprotect = 0x00;
   uint8_t mediatype = 0x00;
   // Tracks by index, laid out in increasing index order after the header.
   std::map<int32_t, std::vector<SectorRecord>> tracks;
