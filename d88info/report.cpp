@@ -254,7 +254,7 @@ void TrackNotes(const std::vector<D88SectorHeader>& headers, int32_t listed,
   if (listed == kMaxListed) {
     out += Format("    note: the listing stops at %d sectors\n",
                   static_cast<int>(kMaxListed));
-  } else if (last.sectorcount != listed) {
+  } else if (last.sectorcount != listed && first.sectorcount > listed) {
     out += Format(
         "    note: the file ends inside the track, after %d of the %d sectors its "
         "first header counts\n",
@@ -263,8 +263,8 @@ void TrackNotes(const std::vector<D88SectorHeader>& headers, int32_t listed,
   if (first.sectorcount == 0)
     out += Format(
         "    note: the first header's sector count is 0, which does not end the "
-        "listing: it runs on past the track (%d headers)\n",
-        static_cast<int>(listed));
+        "listing: it runs on past the track (%d header%s listed)\n",
+        static_cast<int>(listed), listed == 1 ? "" : "s");
   for (int32_t i = 1; i < listed; ++i)
     if (headers[static_cast<size_t>(i)].sectorcount != first.sectorcount) {
       out += Format("    note: sector counts differ: %d in the first header, %d in %s\n",
