@@ -193,7 +193,7 @@ int32_t D88Image::ReadSectors(int32_t track, int32_t c, int32_t h, int32_t r, in
       // A chunk found only in part is not counted.
       if (last.delivered < chunk) break;
       done += chunk;
-      if (done < total) NextSector(track, c, h, r);
+      NextSector(track, c, h, r);
     }
   }
   if (end != nullptr) *end = last;

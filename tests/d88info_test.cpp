@@ -233,7 +233,7 @@ TEST_F(D88InfoTest, ExplainsTheIdentification) {
   n2.n = 2;
   Bytes odd(256, 0);
   odd[5] = 0xE5;
-  odd[9] = 1;
+  odd[2] = 1;  // 0 and 1 are both allowed: 0xE5 is the first that is not
   DiskBuilder blank = CompactSetDisk(1);
   for (auto& [track, sectors] : blank.tracks)
     for (SectorRecord& sector : sectors)
