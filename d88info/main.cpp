@@ -1,4 +1,4 @@
-// d88info [--brief] IMAGE...: shows what D88 image files hold and what is wrong
+// d88info [--brief] IMAGE... (or --version): shows what D88 image files hold and what is wrong
 // with them, disk by disk: where each disk starts, its name, media type and size,
 // what tarvisk would make of it and of each of its files, the sector IDs of every
 // track present, and a note for each figure that does not add up. With --brief,
@@ -18,6 +18,10 @@ namespace {
 constexpr char kInfoUsage[] = "Usage: d88info [--brief] [d88file ...]\n";
 
 int RunInfo(int argc, char** argv) {
+  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+    std::fputs("d88info " TARVISK_VERSION "\n", stdout);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
   int first = 1;
   bool brief = first < argc && std::strcmp(argv[first], "--brief") == 0;
   if (brief) ++first;
