@@ -230,6 +230,23 @@ void CutLines(D88Image& image, DiskKind kind, int32_t& musiccounter, std::string
         "  warning: every file would hold one repeated byte: the disk is likely unused\n";
 }
 
+// The flags of a sector header that are only shown: 0 is the common value of
+// each; another value is noted, by name where it has one.
+struct Flag {
+  int32_t D88SectorHeader::*field;
+  const char* what;
+  const char* detail;  // the value's format
+  int32_t named;       // a value with a name of its own
+  const char* name;
+};
+constexpr Flag kFlags[] = {
+    {&D88SectorHeader::density, "a density other than double", ", density 0x%02X", 0x40,
+     ", single density"},
+    {&D88SectorHeader::deleted, "a deleted data mark", ", 0x%02X", -1, ""},
+    {&D88SectorHeader::status, "a status from the drive that read them",
+     ", status 0x%02X", -1, ""},
+};
+
 // How many of `headers` match, and the first of them, as one note.
 template <typename Match>
 void Summary(const std::vector<D88SectorHeader>& headers, int32_t listed, Match match,
@@ -302,32 +319,16 @@ void TrackNotes(const std::vector<D88SectorHeader>& headers, int32_t listed,
         "    note: %d ID%s more than once; a search finds the first (the first: %s)\n",
         static_cast<int>(repeated), repeated == 1 ? " appears" : "s appear",
         firstrepeated.c_str());
-  Summary(
-      headers, listed,
-      [](const D88SectorHeader& header, std::string& detail) {
-        if (header.density == 0x00) return false;
-        detail = header.density == 0x40
-                     ? std::string(", single density")
-                     : Format(", density 0x%02X", static_cast<unsigned>(header.density));
-        return true;
-      },
-      "a density other than double", out);
-  Summary(
-      headers, listed,
-      [](const D88SectorHeader& header, std::string& detail) {
-        if (header.deleted == 0x00) return false;
-        detail = Format(", 0x%02X", static_cast<unsigned>(header.deleted));
-        return true;
-      },
-      "a deleted data mark", out);
-  Summary(
-      headers, listed,
-      [](const D88SectorHeader& header, std::string& detail) {
-        if (header.status == 0x00) return false;
-        detail = Format(", status 0x%02X", static_cast<unsigned>(header.status));
-        return true;
-      },
-      "a status from the drive that read them", out);
+  for (const Flag& flag : kFlags)
+    Summary(
+        headers, listed,
+        [&flag](const D88SectorHeader& header, std::string& detail) {
+          const int32_t value = header.*flag.field;
+          if (value == 0x00) return false;
+          detail = value == flag.named ? flag.name : Format(flag.detail, value);
+          return true;
+        },
+        flag.what, out);
 }
 
 void TrackLines(D88Image& image, std::vector<D88SectorHeader>& headers,

@@ -11,16 +11,6 @@
 
 namespace {
 
-// Disk 1 or 2 of the set with only the tracks the cutter reads, to keep seeds small.
-DiskBuilder CompactSetDisk(int32_t number) {
-  DiskBuilder disk = SetDisk(number);
-  const std::vector<int32_t> used = {0, 8, 9, 10, 11, 20, 21, 23, 24, 39, 69, 70, 76};
-  for (int32_t track = 0; track < 80; ++track)
-    if (std::find(used.begin(), used.end(), track) == used.end())
-      disk.tracks.erase(track);
-  return disk;
-}
-
 // A small disk with odd tracks: equal IDs, a short data size, sector count 0.
 DiskBuilder OddDisk() {
   DiskBuilder disk;

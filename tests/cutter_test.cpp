@@ -95,6 +95,14 @@ struct Expected {
   }
 };
 
+// The whole set cut from the sample image, with its messages.
+Expected WholeSet() {
+  Expected expected;
+  expected.AddDisk(SetDisk(1), 1);
+  expected.AddDisk(SetDisk(2), 2);
+  return expected;
+}
+
 struct Case {
   std::string what;
   std::vector<std::string> args;
@@ -264,7 +272,7 @@ TEST_F(CutterTest, DamagedDisks) {
                    nullptr});
 
   // A file cut off inside Disk 2: files before the cut are whole, the rest absent.
-  Bytes image = Concat({SetDisk(1).Build(), SetDisk(2).Build()});
+  Bytes image = SetImage();
   Bytes cut(image.begin(), image.end() - 100000);
   Expected truncated;
   truncated.AddDisk(SetDisk(1), 1);
@@ -279,10 +287,8 @@ TEST_F(CutterTest, DamagedDisks) {
 // "cutting" line, and the run goes on to end with status 1. No temporary file is
 // left behind (Check fails on any file it does not expect).
 TEST_F(CutterTest, NothingIsLost) {
-  Bytes image = Concat({SetDisk(1).Build(), SetDisk(2).Build()});
-  Expected all;
-  all.AddDisk(SetDisk(1), 1);
-  all.AddDisk(SetDisk(2), 2);
+  Bytes image = SetImage();
+  const Expected all = WholeSet();
   auto old = [](const std::string& name) { return ToBytes("earlier " + name + "\n"); };
   // Every name already holds a file of an earlier run.
   auto earlier = [old, all](const ScratchFolder& f) {
@@ -379,10 +385,8 @@ TEST_F(CutterTest, NothingIsLost) {
 // Images are named in every script; on Windows too, whatever the system's code
 // page, every name a user can type reaches the image.
 TEST_F(CutterTest, ImagesNamedInAnyScript) {
-  Bytes image = Concat({SetDisk(1).Build(), SetDisk(2).Build()});
-  Expected all;
-  all.AddDisk(SetDisk(1), 1);
-  all.AddDisk(SetDisk(2), 2);
+  Bytes image = SetImage();
+  const Expected all = WholeSet();
   for (const std::string& name : kImageNames) {
     Case named{name, {name}, {}, true, all, nullptr};
     named.expected.files[name] = image;
@@ -397,13 +401,11 @@ TEST_F(CutterTest, ImagesNamedInAnyScript) {
 // says so and ends with status 1.
 TEST_F(CutterTest, LostProgressLinesAreAFailure) {
   if (kWindows) GTEST_SKIP() << "standard output is a file here";
-  Expected lost;
-  lost.AddDisk(SetDisk(1), 1);
-  lost.AddDisk(SetDisk(2), 2);
+  Expected lost = WholeSet();
   lost.out = "";
   lost.err = Line("cannot write standard output");
   lost.status = 1;
-  Bytes image = Concat({SetDisk(1).Build(), SetDisk(2).Build()});
+  Bytes image = SetImage();
   Case full{"standard output full", {"image.d88"}, image, false, lost, nullptr};
   full.options.output = "/dev/full";
   Case closed{"standard output closed", {"image.d88"}, image, false, lost, nullptr};
@@ -415,7 +417,7 @@ TEST_F(CutterTest, LostProgressLinesAreAFailure) {
 // An image that cannot be sought is not an empty image: the open failure.
 TEST_F(CutterTest, AnImageThatCannotBeSoughtCannotBeOpened) {
   if (kWindows) GTEST_SKIP() << "no pipe is given as a path there";
-  Bytes image = Concat({SetDisk(1).Build(), SetDisk(2).Build()});
+  Bytes image = SetImage();
   Expected cannotopen;
   cannotopen.status = 1;
   cannotopen.err = kCannotOpen;

@@ -36,34 +36,38 @@ RunResult Info(const ScratchFolder& folder, const std::vector<std::string>& args
   return RunProgram(command, folder.Path());
 }
 
-// The lines of a listing that judge rather than list: all but the figures of
-// each disk's header and the IDs of its tracks.
-std::string Diagnosis(const std::string& listing) {
-  std::string out, line;
-  for (char ch : listing) {
+// The lines of a program's output, without their line ends.
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char ch : text) {
     if (ch != '\n') {
       line += ch;
       continue;
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+    line.clear();
+  }
+  return lines;
+}
+
+bool StartsWith(const std::string& text, const std::string& start) {
+  return text.compare(0, start.size(), start) == 0;
+}
+
+// The lines of a listing that judge rather than list: all but the figures of
+// each disk's header and the IDs of its tracks.
+std::string Diagnosis(const std::string& listing) {
+  std::string out;
+  for (const std::string& line : Lines(listing)) {
     bool figure = false;
     for (const char* mark : {"  track ", "  offset:", "  name:", "  media type:",
                              "  write protect:", "  disk size:"})
-      figure = figure || line.compare(0, std::string(mark).size(), mark) == 0;
+      figure = figure || StartsWith(line, mark);
     if (!figure) out += line + LineEnd();
-    line.clear();
   }
   return out;
-}
-
-// Disk 1 or 2 of the set with only the tracks it is cut from.
-DiskBuilder CompactSetDisk(int32_t number) {
-  DiskBuilder disk = SetDisk(number);
-  const std::vector<int32_t> used = {0, 8, 9, 10, 11, 20, 21, 23, 24, 39, 69, 70, 76};
-  for (int32_t track = 0; track < 80; ++track)
-    if (std::find(used.begin(), used.end(), track) == used.end())
-      disk.tracks.erase(track);
-  return disk;
 }
 
 TEST_F(D88InfoTest, ShowsEveryDiskAndTrack) {
@@ -466,7 +470,7 @@ TEST_F(D88InfoTest, TheCutExplainedIsTheCutMade) {
   DiskBuilder shortr2 = SetDisk(2);
   shortr2.tracks[39][1].datasize = 200;  // track 39's R 2 delivers 200 bytes
   shortr2.tracks[39][1].data.resize(200);
-  Bytes whole = Concat({SetDisk(1).Build(), SetDisk(2).Build()});
+  Bytes whole = SetImage();
   Bytes cut(whole.begin(), whole.end() - 150000);
   std::vector<Bytes> images = {whole, Concat({notrack8.Build(), nor9.Build()}),
                                Concat({shortr2.Build(), SetDisk(1).Build()}), cut};
@@ -476,21 +480,12 @@ TEST_F(D88InfoTest, TheCutExplainedIsTheCutMade) {
     ASSERT_TRUE(WriteBytes(folder / "image.d88", images[i]));
     RunResult info = Info(folder, {"image.d88"});
     ASSERT_EQ(info.status, 0);
+    // The names of the files the listing calls ok: "    NAME: N bytes, ...: ok".
     std::vector<std::string> explained;
-    std::string line;
-    for (char ch : info.out) {
-      if (ch != '\n') {
-        line += ch;
-        continue;
-      }
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      size_t colon = line.find(':');
-      if (line.compare(0, 4, "    ") == 0 &&
-          line.find("bytes, track") != std::string::npos && line.size() > 4 &&
-          line.substr(line.size() - 4) == ": ok")
-        explained.push_back(line.substr(4, colon - 4));
-      line.clear();
-    }
+    for (const std::string& line : Lines(info.out))
+      if (StartsWith(line, "    ") && line.find(" bytes, track ") != std::string::npos &&
+          line.size() > 4 && line.substr(line.size() - 4) == ": ok")
+        explained.push_back(line.substr(4, line.find(':') - 4));
     std::vector<std::string> command = ProgramCommand("tarvisk");
     command.push_back("image.d88");
     RunResult cutter = RunProgram(command, folder.Path());
@@ -510,8 +505,7 @@ TEST_F(D88InfoTest, SeveralImagesAndBrief) {
   ScratchFolder folder;
   DiskBuilder odd;
   odd.tracks[0] = {Sector(0, 0, 16, 1, Bytes(256, 0x80))};
-  ASSERT_TRUE(
-      WriteBytes(folder / "a.d88", Concat({SetDisk(1).Build(), SetDisk(2).Build()})));
+  ASSERT_TRUE(WriteBytes(folder / "a.d88", SetImage()));
   ASSERT_TRUE(WriteBytes(folder / "b.d88", odd.Build()));
   ASSERT_TRUE(WriteBytes(folder / "empty.d88", Bytes()));
   const std::string cannotopen =

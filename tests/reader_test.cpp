@@ -165,7 +165,7 @@ TEST_F(ReaderTest, SelectDiskOutOfRangeOrClosed) {
 }
 
 TEST_F(ReaderTest, SelectDiskFailsWhenTheFileShrankUnderIt) {
-  Bytes bytes = Concat({SetDisk(1).Build(), SetDisk(2).Build()});
+  Bytes bytes = SetImage();
   ASSERT_TRUE(OpenImage(bytes));
   ASSERT_EQ(image->GetDiskCount(), 2);
   bytes.resize(bytes.size() / 2 + 100);

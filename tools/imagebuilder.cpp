@@ -1,5 +1,6 @@
 #include "imagebuilder.h"
 
+#include <algorithm>
 #include <cstdio>
 
 void PutLE16(Bytes& bytes, size_t at, uint32_t value) {
@@ -88,6 +89,19 @@ DiskBuilder SetDisk(int32_t disknumber) {
   if (disknumber == 2)
     for (size_t i = 0; i < identification.size(); i += 3) identification[i] = 1;
   return disk;
+}
+
+DiskBuilder CompactSetDisk(int32_t disknumber) {
+  DiskBuilder disk = SetDisk(disknumber);
+  const std::vector<int32_t> used = {0, 8, 9, 10, 11, 20, 21, 23, 24, 39, 69, 70, 76};
+  for (int32_t track = 0; track < 80; ++track)
+    if (std::find(used.begin(), used.end(), track) == used.end())
+      disk.tracks.erase(track);
+  return disk;
+}
+
+Bytes SetImage() {
+  return Concat({SetDisk(1).Build(), SetDisk(2).Build()});
 }
 
 Bytes ToBytes(const std::string& text) {

@@ -40,6 +40,11 @@ std::vector<SectorRecord> SetTrack(int32_t disknumber, int32_t track);
 // Disk 1 or Disk 2 of the set: 80 such tracks; its identification sector (track
 // 0, R 16) is all 0 for Disk 1 and holds only 0 and 1 bytes for Disk 2.
 DiskBuilder SetDisk(int32_t disknumber);
+// The same with only the tracks the cutter reads (0, 8 to 11, 20, 21, 23, 24, 39,
+// 69, 70, 76), for small images.
+DiskBuilder CompactSetDisk(int32_t disknumber);
+// Disk 1 then Disk 2 of the set: the sample image.
+Bytes SetImage();
 // Data of `length` bytes that identifies disk, track and sector in a hex dump.
 Bytes SectorText(int32_t disknumber, int32_t track, int32_t r, int32_t length);
 

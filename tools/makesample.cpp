@@ -9,7 +9,7 @@ int main(int argc, char** argv) {
     std::fputs("Usage: makesample [d88file]\n", stderr);
     return 1;
   }
-  if (!WriteBytes(argv[1], Concat({SetDisk(1).Build(), SetDisk(2).Build()}))) {
+  if (!WriteBytes(argv[1], SetImage())) {
     std::fprintf(stderr, "cannot write %s\n", argv[1]);
     return 1;
   }
