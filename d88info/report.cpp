@@ -133,7 +133,8 @@ void DiskNotes(const D88Image& image, int64_t filesize, std::string& out) {
 
 // Why the identification sector said what it said.
 void IdentificationNotes(D88Image& image, const Identification& identification,
-                         const uint8_t* bytes, std::string& out) {
+                         const uint8_t* bytes, std::vector<D88SectorHeader>& headers,
+                         std::string& out) {
   if (identification.kind == DiskKind::disk1) {
     out +=
         "  note: an unused, zero-filled disk has the same identification sector: make "
@@ -147,7 +148,6 @@ void IdentificationNotes(D88Image& image, const Identification& identification,
                                           : "  note: track 0 cannot be read\n";
       return;
     }
-    std::vector<D88SectorHeader> headers(kMaxListed);
     int32_t listed = image.ReadTrackHeaders(0, headers.data(), kMaxListed);
     std::string others;
     bool exact = false;
@@ -181,10 +181,10 @@ void IdentificationNotes(D88Image& image, const Identification& identification,
 }
 
 // Every file tarvisk would write from the disk, and what becomes of it.
-void CutLines(D88Image& image, DiskKind kind, int32_t& musiccounter, std::string& out) {
+void CutLines(D88Image& image, DiskKind kind, int32_t& musiccounter,
+              std::vector<uint8_t>& buffer, std::string& out) {
   std::vector<CutOrder> orders = PlanCuts(kind, musiccounter);
   if (orders.empty()) return;
-  std::vector<uint8_t> buffer(kCutBuffer);
   std::string lines;
   int32_t written = 0, blank = 0;
   for (const CutOrder& order : orders) {
@@ -386,7 +386,9 @@ std::string ListImage(D88Image& image) {
   std::string out = Format("%d disk%s\n", static_cast<int>(count), count == 1 ? "" : "s");
   FileNotes(image, filesize, out);
   int32_t musiccounter = 0;
-  uint8_t identification[kIdentificationLength];
+  // One buffer for the identification sector and then the files' runs, one for
+  // the headers of a track, for every disk of the image.
+  std::vector<uint8_t> buffer(kCutBuffer);
   std::vector<D88SectorHeader> headers(kMaxListed);
   for (int32_t index = 0; index < count; ++index) {
     out += Format("disk %d\n", static_cast<int>(index));
@@ -405,10 +407,10 @@ std::string ListImage(D88Image& image) {
     out += "  write protect: " + WriteProtect(image.GetWriteProtect()) + "\n";
     out += Format("  disk size: %ld\n", static_cast<long>(image.GetDiskSize()));
     DiskNotes(image, filesize, out);
-    Identification kind = IdentifyDisk(image, identification);
+    Identification kind = IdentifyDisk(image, buffer.data());
     out += "  tarvisk: " + KindText(kind) + "\n";
-    IdentificationNotes(image, kind, identification, out);
-    CutLines(image, kind.kind, musiccounter, out);
+    IdentificationNotes(image, kind, buffer.data(), headers, out);
+    CutLines(image, kind.kind, musiccounter, buffer, out);
     TrackLines(image, headers, out);
   }
   return out;
