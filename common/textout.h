@@ -1,0 +1,12 @@
+// Text a person reads, in UTF-8. Every line d88info writes goes out here, so that
+// where the text lands (a file, a pipe, a console) is decided in one place.
+#ifndef COMMON_TEXTOUT_H
+#define COMMON_TEXTOUT_H
+
+#include <cstdio>
+#include <string>
+
+// Writes `utf8` to `stream`; false when it could not be written.
+bool WriteText(std::FILE* stream, const std::string& utf8);
+
+#endif
