@@ -167,6 +167,13 @@ const TrackWalks::Walk& D88Image::WalkTrack(int64_t start) {
 
 int32_t D88Image::ReadSector(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
                              uint8_t* buffer, int32_t maximum) {
+  bool found;
+  return FindAndRead(track, c, h, r, n, buffer, maximum, found);
+}
+
+int32_t D88Image::FindAndRead(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
+                              uint8_t* buffer, int32_t maximum, bool& found) {
+  found = false;
   int64_t start;
   if (!LocateTrack(track, start)) return 0;
   // IDs outside 0 to 255 match no header byte, so they find nothing.
@@ -175,6 +182,7 @@ int32_t D88Image::ReadSector(int32_t track, int32_t c, int32_t h, int32_t r, int
   const TrackWalks::Sector* sector =
       TrackWalks::Lookup(WalkTrack(start), SectorId(c, h, r, n));
   if (sector == nullptr) return 0;
+  found = true;
   int32_t length = std::min(sector->datasize, maximum);
   return file.Read(static_cast<int64_t>(sector->position) + D88SectorHeader::size, buffer,
                    length);
@@ -182,14 +190,15 @@ int32_t D88Image::ReadSector(int32_t track, int32_t c, int32_t h, int32_t r, int
 
 int32_t D88Image::ReadSectors(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
                               uint8_t* buffer, int32_t total, RunEnd* end) {
-  RunEnd last = {track, c, h, r, n, 0};
+  RunEnd last = {track, c, h, r, n, false, 0};
   int32_t done = 0;
   // 128 << N must stay a positive 32-bit length.
   if (n >= 0 && n <= 23) {
     int32_t chunk = 128 << n;
     while (done < total) {
       if (chunk > total - done) chunk = total - done;
-      last = {track, c, h, r, n, ReadSector(track, c, h, r, n, buffer + done, chunk)};
+      last = {track, c, h, r, n, false, 0};
+      last.delivered = FindAndRead(track, c, h, r, n, buffer + done, chunk, last.found);
       // A chunk found only in part is not counted.
       if (last.delivered < chunk) break;
       done += chunk;

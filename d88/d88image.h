@@ -32,9 +32,12 @@ class D88Image {
   int32_t ReadSector(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
                      uint8_t* buffer, int32_t maximum);
   // Where a run of sectors ended: the address of its last sector (the one that
-  // ended it early, or the last one read whole) and the bytes it delivered.
+  // ended it early, or the last one read whole), whether the track holds that
+  // sector at all, and the bytes it delivered (0 also for a sector found with no
+  // data).
   struct RunEnd {
     int32_t track, c, h, r, n;
+    bool found;
     int32_t delivered;
   };
   // Reads `total` bytes from consecutive sectors of 128 << N bytes starting at the
@@ -77,6 +80,9 @@ class D88Image {
   template <typename Take>
   int32_t ListTrack(int32_t track, int32_t most, Take take);
   const TrackWalks::Walk& WalkTrack(int64_t start);
+  // ReadSector, also saying whether the sector was found.
+  int32_t FindAndRead(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
+                      uint8_t* buffer, int32_t maximum, bool& found);
 
   ImageFile file;
   TrackWalks walks;
