@@ -1,9 +1,24 @@
-// Where the set's files lie. What the tool cuts from each kind of disk lives
-// here and only here; adding a row never means adding code.
-#ifndef CUTTER_CUTTABLES_H
-#define CUTTER_CUTTABLES_H
+// Where the set's files lie, and how a disk of the set is told. What the tool cuts
+// from each kind of disk lives here and only here; adding a row never means adding
+// code. Every size derived from the tables is derived here, once.
+#ifndef COMMON_CUTTABLES_H
+#define COMMON_CUTTABLES_H
 
 #include <cstdint>
+
+// Tracks of the set's disks run from R 1 to R 16; a run steps by this range.
+constexpr int32_t kFirstSector = 1;
+constexpr int32_t kLastSector = 16;
+
+// A sector by the track index the tool walks and the ID it looks for there.
+struct SectorAddress {
+  int32_t track, c, h, r, n;
+};
+
+// The sector that tells which disk of the set a disk is: 256 bytes that are all 0
+// make it Disk 1; all 0 or 1, with a 1 among them, Disk 2.
+constexpr SectorAddress kIdentificationSector = {0, 0, 0, 16, 1};
+constexpr int32_t kIdentificationLength = 256;
 
 struct CutEntry {
   int32_t track;
@@ -12,7 +27,8 @@ struct CutEntry {
   int32_t size;
 };
 
-// Numbered music files; each table ends with a row whose track index is 0.
+// Numbered music files; each table ends with a row whose track index is 0. Every
+// row is read with N 1, C = track >> 1, H = track & 1.
 constexpr CutEntry kDisk1Cuts[] = {
     {8, 1, 0, 0xB00},  {8, 11, 0, 0x600}, {9, 1, 0, 0x400},
     {9, 5, 0, 0x1000}, {0, 0, 0, 0},
@@ -33,5 +49,37 @@ constexpr FixedFile kDisk1Files[] = {
     {"DRIVER", 10, 5, 0, 3, 1, 0, 0xE00},
     {"SEDAT", 11, 5, 1, 1, 1, 0, 0x500},
 };
+
+// The bytes every run of a disk reads together, offsets included: all of a
+// disk's runs lie side by side in the transfer buffer, so that a disk is read
+// whole before anything is written.
+constexpr int32_t TableBytes(const CutEntry* table) {
+  int32_t total = 0;
+  for (; table->track != 0; ++table) total += table->offset + table->size;
+  return total;
+}
+constexpr int32_t FixedBytes() {
+  int32_t total = 0;
+  for (const FixedFile& file : kDisk1Files) total += file.offset + file.size;
+  return total;
+}
+constexpr int32_t TableRows(const CutEntry* table) {
+  int32_t rows = 0;
+  for (; table->track != 0; ++table) ++rows;
+  return rows;
+}
+constexpr int32_t kDisk1Bytes = FixedBytes() + TableBytes(kDisk1Cuts);
+constexpr int32_t kDisk2Bytes = TableBytes(kDisk2Cuts);
+// What one disk's cut needs of the transfer buffer: its runs, or the
+// identification sector, whichever is larger.
+constexpr int32_t kDiskBytes = kDisk1Bytes > kDisk2Bytes ? kDisk1Bytes : kDisk2Bytes;
+static_assert(kDiskBytes >= kIdentificationLength, "the identification sector fits");
+// The most files one disk gives.
+constexpr int32_t kDisk1FileCount =
+    static_cast<int32_t>(sizeof kDisk1Files / sizeof kDisk1Files[0]) +
+    TableRows(kDisk1Cuts);
+constexpr int32_t kDisk2FileCount = TableRows(kDisk2Cuts);
+constexpr int32_t kMaxDiskFiles =
+    kDisk1FileCount > kDisk2FileCount ? kDisk1FileCount : kDisk2FileCount;
 
 #endif

@@ -5,17 +5,16 @@
 
 #include <cstdio>
 
-#include "cutplan.h"
 #include "d88image.h"
-#include "identify.h"
+#include "diagnosis.h"
 #include "messages.h"
 #include "savefile.h"
 
 namespace {
 
-// Every sector read lands here and every file is written from here. The largest
-// run in the tables is 4,096 bytes.
+// Every sector read lands here and every file is written from here.
 uint8_t transfer[0x50000];
+static_assert(kDiskBytes <= sizeof transfer, "one disk's runs fit the transfer buffer");
 
 // Numbers the music files across all disks of one run.
 int32_t musiccounter = 0;
@@ -26,25 +25,23 @@ bool writefailed = false;
 
 D88Image image;
 
-bool CutFile(const CutOrder& order) {
-  if (ReadCut(image, order, transfer).status != CutStatus::ok) return false;
-  std::printf(kCutting, order.name);
-  if (SaveFile(order.name, transfer + order.offset, order.size)) return true;
+void CutFile(const PlannedFile& file) {
+  std::printf(kCutting, file.name);
+  if (SaveFile(file.name, transfer + file.at + file.offset, file.size)) return;
   std::fflush(stdout);
-  std::fprintf(stderr, kCannotWrite, order.name);
+  std::fprintf(stderr, kCannotWrite, file.name);
   writefailed = true;
-  return false;
 }
 
+// A disk is read whole first; then exactly the files whose runs were read whole
+// are written, each from where its run landed.
 void CutDisk(int32_t index) {
-  // The run only asks for disks the walk found, but a disk whose header can no
-  // longer be read is passed over.
-  if (!image.SelectDisk(index)) return;
-  image.SetSectorRange(kFirstSector, kLastSector);
-  DiskKind kind = IdentifyDisk(image, transfer).kind;
+  const DiskDiagnosis disk = DiagnoseDisk(image, index, musiccounter, transfer);
+  const DiskKind kind = disk.identification.kind;
   if (kind == DiskKind::unrecognised) return;
   std::fputs(kind == DiskKind::disk1 ? kDisk1 : kDisk2, stdout);
-  for (const CutOrder& order : PlanCuts(kind, musiccounter)) CutFile(order);
+  for (int32_t i = 0; i < disk.filecount; ++i)
+    if (disk.files[i].read.status == ReadStatus::ok) CutFile(disk.files[i].file);
 }
 
 }  // namespace

@@ -72,6 +72,12 @@ class D88Image {
   int32_t GetWriteProtect() const { return disk.writeprotect; }
   // The length of the open file in bytes, or -1 when it cannot be told.
   int64_t GetFileSize() { return file.Size(); }
+  // Copies up to `length` bytes of the open file from `position` on, whatever
+  // they are; returns how many it copied. For telling what a file that is no
+  // image is.
+  int32_t ReadFileBytes(int64_t position, uint8_t* buffer, int32_t length) {
+    return file.ReadAlone(position, buffer, length);
+  }
 
  private:
   void ForgetDisk();

@@ -1,61 +1,142 @@
-// d88info [--brief] IMAGE... (or --version): shows what D88 image files hold and what is wrong
-// with them, disk by disk: where each disk starts, its name, media type and size,
-// what tarvisk would make of it and of each of its files, the sector IDs of every
-// track present, and a note for each figure that does not add up. With --brief,
-// one line per disk, for scanning a collection. Plain text, stable enough to
-// compare runs and to search with grep.
+// d88info [--brief | --json] [--tracks] IMAGE...: shows what D88 image files hold
+// and what is wrong with them, disk by disk: where each disk starts, its name,
+// media type and size, what tarvisk makes of it and of each of its files, and a
+// note for each figure that does not add up. Everything it writes is UTF-8.
 #include "info.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
-#include "arguments.h"
 #include "d88image.h"
+#include "diagnosis.h"
+#include "encoding.h"
+#include "inspect.h"
 #include "messages.h"
-#include "report.h"
+#include "options.h"
 #include "textout.h"
+#include "views.h"
 
 namespace {
 
-constexpr char kInfoUsage[] = "Usage: d88info [--brief] [d88file ...]\n";
-
-}  // namespace
-
-int RunInfo(int argc, char** argv) {
-  if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-    std::fputs("d88info " TARVISK_VERSION "\n", stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+// Why `path` could not be opened as an image, in the system's words where it has
+// them. `error` is errno as the open left it.
+std::string OpenFailureReason(const char* path, int error) {
+#ifndef _WIN32
+  struct stat info;
+  if (stat(path, &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
+    if (!S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode)) return "not a regular file";
   }
-  int first = 1;
-  bool brief = first < argc && std::strcmp(argv[first], "--brief") == 0;
-  if (brief) ++first;
-  // What follows "--" is a path, even one that starts like an option.
-  if (first < argc && std::strcmp(argv[first], "--") == 0) ++first;
-  const int images = argc - first;
-  if (images < 1) {
-    std::fputs(kInfoUsage, stderr);
-    return 1;
-  }
+#else
+  (void)path;
+#endif
+  return error != 0 ? std::strerror(error) : "it cannot be read";
+}
+
+// Writes what the view has gathered so far and forgets it; false once a write
+// has failed.
+bool Flush(std::string& out) {
+  bool written = WriteText(stdout, out);
+  out.clear();
+  return written;
+}
+
+// Every image through one view: each disk diagnosed as tarvisk diagnoses it,
+// inspected beyond that, and handed to the view as it is found.
+template <typename View>
+int Walk(View& view, std::string& out, const std::vector<const char*>& images) {
   D88Image image;
+  Inspector inspector;
+  // Where the files' runs land while they are looked at, as in tarvisk.
+  static uint8_t transfer[kDiskBytes];
   int status = 0;
-  for (int i = first; i < argc; ++i) {
-    const std::string path = DisplayText(argv[i]);
-    if (!image.Open(argv[i])) {
-      // Said where it falls among the listings, and for which image when several.
+  bool written = true;
+  for (const char* path : images) {
+    errno = 0;
+    if (!image.Open(path)) {
+      const std::string reason = OpenFailureReason(path, errno);
+      // Said where it falls among the listings.
+      written = Flush(out) && written;
       std::fflush(stdout);
-      if (images > 1) WriteText(stderr, path + ": ");
-      WriteText(stderr, kCannotOpen);
+      WriteText(stderr, Shown(ValidUtf8(path)) + ": cannot open: " + reason + "\n");
+      view.OpenFailure(path, reason);
       status = 1;
       continue;
     }
-    if (!brief && images > 1) WriteText(stdout, "image: " + path + "\n");
-    WriteText(stdout, brief ? BriefImage(image, path) : ListImage(image));
+    const ImageFindings findings = inspector.InspectImage(image);
+    view.Image(path, findings);
+    int32_t musiccounter = 0;
+    const int32_t count = findings.d88 ? findings.diskcount : 0;
+    for (int32_t index = 0; index < count; ++index) {
+      const DiskDiagnosis diagnosis = DiagnoseDisk(image, index, musiccounter, transfer);
+      if (!diagnosis.selected) {
+        view.Disk(diagnosis, nullptr);
+        view.EndDisk();
+        continue;
+      }
+      const DiskFindings disk = inspector.InspectDisk(image, diagnosis);
+      view.Disk(diagnosis, &disk);
+      if (View::WantsTracks()) {
+        written = Flush(out) && written;
+        TrackFindings track;
+        for (int32_t number = 0; number < kTrackCount; ++number) {
+          if (!inspector.InspectTrack(image, number, track)) continue;
+          view.Track(track);
+          written = Flush(out) && written;
+        }
+      }
+      view.EndDisk();
+      written = Flush(out) && written;
+    }
+    view.EndImage();
+    written = Flush(out) && written;
   }
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    std::fputs(kCannotWriteOutput, stderr);
+  view.End();
+  written = Flush(out) && written;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) || !written) {
+    WriteText(stderr, kCannotWriteOutput);
     status = 1;
   }
   return status;
 }
 
+}  // namespace
+
+int RunInfo(int argc, char** argv) {
+  const Options options = ReadOptions(argc, argv);
+  if (options.help) {
+    WriteText(stdout, kInfoHelp);
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  if (options.version) {
+    WriteText(stdout, "d88info " TARVISK_VERSION "\n");
+    return std::fflush(stdout) == 0 ? 0 : 1;
+  }
+  if (!options.error.empty()) {
+    WriteText(stderr, "d88info: " + options.error + "\n" + kInfoUsage);
+    return 1;
+  }
+  if (options.images.empty()) {
+    WriteText(stderr, kInfoUsage);
+    return 1;
+  }
+  std::string out;
+  switch (options.style) {
+    case Style::brief: {
+      BriefView view(out);
+      return Walk(view, out, options.images);
+    }
+    case Style::json: {
+      JsonView view(out, options.tracks);
+      return Walk(view, out, options.images);
+    }
+    case Style::text:
+      break;
+  }
+  TextView view(out, options.tracks, options.images.size() > 1);
+  return Walk(view, out, options.images);
+}

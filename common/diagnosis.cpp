@@ -1,0 +1,131 @@
+#include "diagnosis.h"
+
+#include <cstdio>
+
+namespace {
+
+// Reads `length` bytes of consecutive sectors from `first` on, and says how far
+// the run got. Only a run read whole counts: a part would carry bytes of
+// earlier reads.
+ReadOutcome ReadRun(D88Image& image, const SectorAddress& first, int32_t length,
+                    uint8_t* buffer) {
+  ReadOutcome outcome = {ReadStatus::ok, {}, 0};
+  const int32_t done = image.ReadSectors(first.track, first.c, first.h, first.r, first.n,
+                                         buffer, length, &outcome.end);
+  const int32_t chunk = 128 << first.n;
+  outcome.wanted = length - done < chunk ? length - done : chunk;
+  if (done == length)
+    outcome.wanted = outcome.end.delivered;
+  else if (outcome.end.found)
+    // Found, though it delivers less than asked: fewer data bytes than that, or
+    // the file ends inside them; none at all is still short, not absent.
+    outcome.status = ReadStatus::sectorshort;
+  else if (!image.HasTrack(outcome.end.track))
+    outcome.status = ReadStatus::trackabsent;
+  else
+    outcome.status = ReadStatus::sectornotfound;
+  return outcome;
+}
+
+Identification Identify(D88Image& image, uint8_t* buffer) {
+  Identification result = {DiskKind::unrecognised, {}, 0, -1, 0};
+  result.read = ReadRun(image, kIdentificationSector, kIdentificationLength, buffer);
+  // A sector that is absent or cut short says nothing; bytes an earlier read left
+  // in the buffer must never decide the kind.
+  if (result.read.status != ReadStatus::ok) return result;
+  for (int32_t i = 0; i < kIdentificationLength; ++i) {
+    result.value |= buffer[i];
+    if (buffer[i] > 1 && result.oddoffset < 0) {
+      result.oddoffset = i;
+      result.oddbyte = buffer[i];
+    }
+  }
+  if (result.value == 0) result.kind = DiskKind::disk1;
+  if (result.value == 1) result.kind = DiskKind::disk2;
+  return result;
+}
+
+// Adds one file to the plan, its run placed after the runs before it.
+void Plan(DiskDiagnosis& disk, const D88Image& image, const char* name,
+          const SectorAddress& first, int32_t offset, int32_t size) {
+  FileOutcome& outcome = disk.files[disk.filecount];
+  PlannedFile& file = outcome.file;
+  std::snprintf(file.name, sizeof file.name, "%s", name);
+  file.first = first;
+  file.offset = offset;
+  file.size = size;
+  file.at = disk.filecount == 0 ? 0
+                                : disk.files[disk.filecount - 1].file.at +
+                                      disk.files[disk.filecount - 1].file.offset +
+                                      disk.files[disk.filecount - 1].file.size;
+  file.last = first;
+  const int32_t chunk = 128 << first.n;
+  for (int32_t taken = chunk; taken < offset + size; taken += chunk)
+    image.NextSector(file.last.track, file.last.c, file.last.h, file.last.r);
+  ++disk.filecount;
+}
+
+void PlanTable(DiskDiagnosis& disk, const D88Image& image, const CutEntry* table,
+               int32_t& musiccounter) {
+  for (const CutEntry* entry = table; entry->track != 0; ++entry) {
+    char name[16];
+    std::snprintf(name, sizeof name, "MUS%02d", static_cast<int>(musiccounter));
+    // The number is used up even when the file cannot be cut.
+    ++musiccounter;
+    Plan(disk, image, name, {entry->track, entry->track >> 1, entry->track & 1, entry->r, 1},
+         entry->offset, entry->size);
+  }
+}
+
+bool OneByte(const uint8_t* bytes, int32_t size) {
+  for (int32_t i = 1; i < size; ++i)
+    if (bytes[i] != bytes[0]) return false;
+  return true;
+}
+
+}  // namespace
+
+int32_t DiskDiagnosis::Written() const {
+  int32_t written = 0;
+  for (int32_t i = 0; i < filecount; ++i)
+    if (files[i].read.status == ReadStatus::ok) ++written;
+  return written;
+}
+
+bool DiskDiagnosis::LooksUnused() const {
+  int32_t onebyte = 0;
+  for (int32_t i = 0; i < filecount; ++i)
+    if (files[i].onebyte) ++onebyte;
+  return onebyte > 0 && onebyte == Written();
+}
+
+DiskDiagnosis DiagnoseDisk(D88Image& image, int32_t index, int32_t& musiccounter,
+                           uint8_t* transfer) {
+  DiskDiagnosis disk = {};
+  disk.index = index;
+  disk.identification = {DiskKind::unrecognised, {}, 0, -1, 0};
+  // The run only asks for disks the walk found, but a disk whose header can no
+  // longer be read is passed over.
+  disk.selected = image.SelectDisk(index);
+  if (!disk.selected) return disk;
+  image.SetSectorRange(kFirstSector, kLastSector);
+  disk.identification = Identify(image, transfer);
+  const DiskKind kind = disk.identification.kind;
+  if (kind == DiskKind::disk1) {
+    for (const FixedFile& file : kDisk1Files)
+      Plan(disk, image, file.name, {file.track, file.c, file.h, file.r, file.n},
+           file.offset, file.size);
+    PlanTable(disk, image, kDisk1Cuts, musiccounter);
+  } else if (kind == DiskKind::disk2) {
+    PlanTable(disk, image, kDisk2Cuts, musiccounter);
+  }
+  for (int32_t i = 0; i < disk.filecount; ++i) {
+    FileOutcome& outcome = disk.files[i];
+    const PlannedFile& file = outcome.file;
+    uint8_t* run = transfer + file.at;
+    outcome.read = ReadRun(image, file.first, file.offset + file.size, run);
+    outcome.onebyte = outcome.read.status == ReadStatus::ok &&
+                      OneByte(run + file.offset, file.size);
+  }
+  return disk;
+}

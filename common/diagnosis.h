@@ -1,0 +1,77 @@
+// What becomes of one disk of an image, as a value: which disk of the set it is,
+// and for each file of its cut the run of sectors it is taken from and what
+// reading that run gave. tarvisk writes exactly the files whose run was read
+// whole; d88info and the browser page show the same value. Nothing here prints.
+#ifndef COMMON_DIAGNOSIS_H
+#define COMMON_DIAGNOSIS_H
+
+#include <cstdint>
+
+#include "cuttables.h"
+#include "d88image.h"
+
+enum class DiskKind { unrecognised, disk1, disk2 };
+
+// Why a run of sectors was not read whole, or ok.
+enum class ReadStatus {
+  ok,
+  trackabsent,     // the run reaches a track that is absent or lies outside the disk
+  sectornotfound,  // the run reaches a sector its track does not hold
+  sectorshort,     // a sector is found but delivers fewer bytes than asked of it
+};
+
+struct ReadOutcome {
+  ReadStatus status;
+  // The sector that ended the run early, or the last one read whole, with what
+  // it delivered.
+  D88Image::RunEnd end;
+  int32_t wanted;  // the bytes the run asked of that sector
+};
+
+struct Identification {
+  DiskKind kind;
+  ReadOutcome read;
+  int32_t value;      // the OR of the sector's bytes; 0 unless it was read whole
+  int32_t oddoffset;  // the first byte that is neither 0 nor 1, or -1
+  int32_t oddbyte;    // its value
+};
+
+// One file of a disk's cut.
+struct PlannedFile {
+  char name[16];
+  SectorAddress first;  // the run's first sector
+  SectorAddress last;   // the run's last sector
+  int32_t offset;       // bytes of the run skipped before the file
+  int32_t size;         // bytes of the file
+  int32_t at;           // where the run lands in the transfer buffer
+};
+
+struct FileOutcome {
+  PlannedFile file;
+  ReadOutcome read;
+  bool onebyte;  // read whole, and all its bytes are one repeated byte
+};
+
+struct DiskDiagnosis {
+  int32_t index;
+  bool selected;  // false when the disk's header can no longer be read
+  Identification identification;
+  int32_t filecount;
+  FileOutcome files[kMaxDiskFiles];
+
+  // How many files tarvisk writes from the disk.
+  int32_t Written() const;
+  // Files would be written, and every one of them is one repeated byte: what an
+  // unused, zero-filled disk gives.
+  bool LooksUnused() const;
+};
+
+// Selects disk `index` of the open image, tells which disk of the set it is, and
+// reads every file of its cut into `transfer` (at least kDiskBytes long), each at
+// its own place (PlannedFile::at), so that all of them are there afterwards. The
+// music files are numbered from `musiccounter` on, which is advanced past them,
+// whether they can be read or not.
+DiskDiagnosis DiagnoseDisk(D88Image& image, int32_t index, int32_t& musiccounter,
+                           uint8_t* transfer);
+
+#endif

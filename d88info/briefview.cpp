@@ -1,0 +1,26 @@
+#include "encoding.h"
+#include "views.h"
+#include "wording.h"
+
+void BriefView::Image(const std::string& given, const ImageFindings& image) {
+  path = Shown(ValidUtf8(given));
+  if (!image.d88) {
+    out += path + "\tnot a D88 image";
+    if (image.lookslike != nullptr) out += std::string(": it looks like ") + image.lookslike;
+    out += "\n";
+  } else if (image.diskcount == 0) {
+    out += path + "\tno disk\n";
+  }
+}
+
+void BriefView::Disk(const DiskDiagnosis& diagnosis, const DiskFindings* findings) {
+  out += path + "\tdisk " + std::to_string(diagnosis.index) + "\t";
+  if (findings == nullptr) {
+    out += "header cannot be read\t0 of 0 files\n";
+    return;
+  }
+  out += KindText(diagnosis.identification);
+  if (diagnosis.LooksUnused()) out += " (blank)";
+  out += "\t" + std::to_string(diagnosis.Written()) + " of " +
+         std::to_string(diagnosis.filecount) + " files\n";
+}

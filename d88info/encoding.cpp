@@ -1,0 +1,119 @@
+#include "encoding.h"
+
+#include <cstdint>
+#include <cstdio>
+
+namespace {
+
+#include "cp932table.inc"
+
+void AppendEscape(std::string& out, unsigned byte) {
+  char text[5];
+  std::snprintf(text, sizeof text, "\\x%02X", byte);
+  out += text;
+}
+
+void AppendUtf8(std::string& out, uint32_t code) {
+  if (code < 0x80) {
+    out += static_cast<char>(code);
+  } else if (code < 0x800) {
+    out += static_cast<char>(0xC0 | (code >> 6));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (code >> 12));
+    out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (code & 0x3F));
+  }
+}
+
+// The row of the pair table for a lead byte, or -1 when it leads no pair.
+int LeadRow(unsigned byte) {
+  if (byte >= 0x81 && byte <= 0x9F) return static_cast<int>(byte - 0x81);
+  if (byte >= 0xE0 && byte <= 0xFC) return static_cast<int>(byte - 0xE0 + 0x1F);
+  return -1;
+}
+
+// The length of the valid UTF-8 sequence at `at`, or 0.
+size_t SequenceLength(const std::string& bytes, size_t at) {
+  const auto byte = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+  const unsigned first = byte(at);
+  size_t length;
+  uint32_t code, least;
+  if (first < 0x80) return 1;
+  if (first >= 0xC2 && first <= 0xDF) {
+    length = 2, code = first & 0x1F, least = 0x80;
+  } else if (first >= 0xE0 && first <= 0xEF) {
+    length = 3, code = first & 0x0F, least = 0x800;
+  } else if (first >= 0xF0 && first <= 0xF4) {
+    length = 4, code = first & 0x07, least = 0x10000;
+  } else {
+    return 0;
+  }
+  if (at + length > bytes.size()) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    if ((byte(at + i) & 0xC0) != 0x80) return 0;
+    code = (code << 6) | (byte(at + i) & 0x3F);
+  }
+  // Overlong forms, surrogates and what lies past U+10FFFF are not characters.
+  if (code < least || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return 0;
+  return length;
+}
+
+}  // namespace
+
+std::string DecodeShiftJis(const std::string& bytes) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const unsigned byte = static_cast<unsigned char>(bytes[i]);
+    if (byte < 0x80) {
+      out += static_cast<char>(byte);
+      continue;
+    }
+    const int row = LeadRow(byte);
+    if (row >= 0 && i + 1 < bytes.size()) {
+      const unsigned trail = static_cast<unsigned char>(bytes[i + 1]);
+      const uint16_t code =
+          trail >= 0x40 && trail <= 0xFC ? kCp932Pairs[row][trail - 0x40] : 0;
+      if (code != 0) {
+        AppendUtf8(out, code);
+        ++i;
+        continue;
+      }
+    }
+    // A lead byte whose pair does not decode says nothing of the byte after it,
+    // which is read again on its own.
+    const uint16_t single = kCp932Single[byte - 0x80];
+    if (single != 0)
+      AppendUtf8(out, single);
+    else
+      AppendEscape(out, byte);
+  }
+  return out;
+}
+
+std::string ValidUtf8(const std::string& bytes) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size();) {
+    const size_t length = SequenceLength(bytes, i);
+    if (length == 0) {
+      AppendEscape(out, static_cast<unsigned char>(bytes[i]));
+      ++i;
+    } else {
+      out.append(bytes, i, length);
+      i += length;
+    }
+  }
+  return out;
+}
+
+std::string Shown(const std::string& utf8) {
+  std::string out;
+  for (char ch : utf8) {
+    const unsigned byte = static_cast<unsigned char>(ch);
+    if (byte < 0x20 || byte == 0x7F)
+      AppendEscape(out, byte);
+    else
+      out += ch;
+  }
+  return out;
+}

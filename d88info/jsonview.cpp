@@ -1,0 +1,232 @@
+#include "encoding.h"
+#include "views.h"
+#include "wording.h"
+
+namespace {
+
+void Notes(JsonWriter& json, const std::vector<Note>& notes) {
+  for (const Note& note : notes) {
+    json.BeginObject();
+    json.Key("code");
+    json.String(note.code);
+    json.Key("text");
+    json.String(note.text);
+    json.EndObject();
+  }
+}
+
+void Sector(JsonWriter& json, int32_t track, int32_t c, int32_t h, int32_t r, int32_t n) {
+  json.BeginObject();
+  json.Key("track");
+  json.Number(track);
+  json.Key("c");
+  json.Number(c);
+  json.Key("h");
+  json.Number(h);
+  json.Key("r");
+  json.Number(r);
+  json.Key("n");
+  json.Number(n);
+  json.EndObject();
+}
+
+// How a run went: its status word, and where it is not "ok", the sector that
+// ended it with its figures.
+void Read(JsonWriter& json, const ReadOutcome& read) {
+  json.Key("status");
+  json.String(StatusWord(read.status));
+  const D88Image::RunEnd& end = read.end;
+  switch (read.status) {
+    case ReadStatus::ok:
+      return;
+    case ReadStatus::trackabsent:
+      json.Key("track");
+      json.Number(end.track);
+      return;
+    case ReadStatus::sectornotfound:
+    case ReadStatus::sectorshort:
+      json.Key("sector");
+      Sector(json, end.track, end.c, end.h, end.r, end.n);
+      if (read.status == ReadStatus::sectornotfound) return;
+      json.Key("delivered");
+      json.Number(end.delivered);
+      json.Key("wanted");
+      json.Number(read.wanted);
+      return;
+  }
+}
+
+void Named(JsonWriter& json, int32_t byte, const char* name) {
+  json.BeginObject();
+  json.Key("byte");
+  json.Number(byte);
+  json.Key("name");
+  json.String(name);
+  json.EndObject();
+}
+
+}  // namespace
+
+JsonView::JsonView(std::string& text, bool listtracks)
+    : out(text), json(text), tracks(listtracks) {
+  json.BeginObject();
+  json.Key("images");
+  json.BeginArray();
+}
+
+void JsonView::OpenFailure(const std::string& path, const std::string& reason) {
+  json.BeginObject();
+  json.Key("path");
+  json.String(ValidUtf8(path));
+  json.Key("error");
+  json.String("cannot open: " + reason);
+  json.EndObject();
+}
+
+void JsonView::Image(const std::string& path, const ImageFindings& image) {
+  json.BeginObject();
+  json.Key("path");
+  json.String(ValidUtf8(path));
+  json.Key("size");
+  if (image.filesize >= 0)
+    json.Number(image.filesize);
+  else
+    json.Null();
+  json.Key("d88");
+  json.Bool(image.d88);
+  if (!image.d88) {
+    json.Key("looks_like");
+    if (image.lookslike != nullptr)
+      json.String(image.lookslike);
+    else
+      json.Null();
+  }
+  json.Key("disks");
+  json.BeginArray();
+  imagenotes = image.notes;
+}
+
+void JsonView::Disk(const DiskDiagnosis& diagnosis, const DiskFindings* findings) {
+  json.BeginObject();
+  json.Key("index");
+  json.Number(diagnosis.index);
+  json.Key("readable");
+  json.Bool(findings != nullptr);
+  if (findings == nullptr) return;
+  json.Key("offset");
+  json.Number(findings->offset);
+  json.Key("name");
+  json.String(DecodeShiftJis(findings->name));
+  json.Key("media");
+  Named(json, findings->mediatype, MediaName(findings->mediatype));
+  json.Key("write_protect");
+  Named(json, findings->writeprotect, WriteProtectName(findings->writeprotect));
+  json.Key("size");
+  json.Number(findings->disksize);
+
+  const Identification& identification = diagnosis.identification;
+  json.Key("kind");
+  if (identification.kind == DiskKind::unrecognised)
+    json.Null();
+  else
+    json.String(KindText(identification));
+  json.Key("likely_unused");
+  json.Bool(diagnosis.LooksUnused());
+  json.Key("identification");
+  json.BeginObject();
+  Read(json, identification.read);
+  if (identification.read.status == ReadStatus::ok) {
+    json.Key("value");
+    json.Number(identification.value);
+    if (identification.oddoffset >= 0) {
+      json.Key("first_odd_byte");
+      json.BeginObject();
+      json.Key("offset");
+      json.Number(identification.oddoffset);
+      json.Key("value");
+      json.Number(identification.oddbyte);
+      json.EndObject();
+    }
+  }
+  json.EndObject();
+
+  json.Key("files");
+  json.BeginArray();
+  for (int32_t i = 0; i < diagnosis.filecount; ++i) {
+    const FileOutcome& outcome = diagnosis.files[i];
+    const PlannedFile& file = outcome.file;
+    json.BeginObject();
+    json.Key("name");
+    json.String(file.name);
+    json.Key("bytes");
+    json.Number(file.size);
+    json.Key("first");
+    Sector(json, file.first.track, file.first.c, file.first.h, file.first.r, file.first.n);
+    json.Key("last");
+    Sector(json, file.last.track, file.last.c, file.last.h, file.last.r, file.last.n);
+    Read(json, outcome.read);
+    json.EndObject();
+  }
+  json.EndArray();
+
+  json.Key("notes");
+  json.BeginArray();
+  Notes(json, findings->headernotes);
+  Notes(json, findings->identificationnotes);
+  json.EndArray();
+  json.Key("tracks");
+  json.BeginArray();
+  tracklist = true;
+}
+
+void JsonView::Track(const TrackFindings& track) {
+  // Without the listing, only the tracks something is said of.
+  if (!tracks && track.notes.empty()) return;
+  json.BeginObject();
+  json.Key("track");
+  json.Number(track.track);
+  if (tracks && track.samedisk >= 0) {
+    json.Key("same_as");
+    json.BeginObject();
+    json.Key("disk");
+    json.Number(track.samedisk);
+    json.Key("track");
+    json.Number(track.sametrack);
+    json.EndObject();
+  } else if (tracks) {
+    json.Key("sectors");
+    json.BeginArray();
+    for (int32_t i = 0; i < track.listed; ++i) {
+      const D88SectorHeader& header = track.headers[i];
+      json.String(IdText(header.c, header.h, header.r, header.n));
+    }
+    json.EndArray();
+  }
+  json.Key("notes");
+  json.BeginArray();
+  Notes(json, track.notes);
+  json.EndArray();
+  json.EndObject();
+}
+
+void JsonView::EndDisk() {
+  // A disk whose header cannot be read has no track list open.
+  if (tracklist) json.EndArray();
+  tracklist = false;
+  json.EndObject();
+}
+
+void JsonView::EndImage() {
+  json.EndArray();
+  json.Key("notes");
+  json.BeginArray();
+  Notes(json, imagenotes);
+  json.EndArray();
+  json.EndObject();
+}
+
+void JsonView::End() {
+  json.EndArray();
+  json.EndObject();
+  out += "\n";
+}

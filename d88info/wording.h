@@ -1,0 +1,21 @@
+// The words d88info uses for figures and verdicts, shared by its views.
+#ifndef D88INFO_WORDING_H
+#define D88INFO_WORDING_H
+
+#include <cstdint>
+#include <string>
+
+#include "diagnosis.h"
+
+// 2D, 2DD, 2HD, 1D, 1DD or "unknown".
+const char* MediaName(int32_t mediatype);
+// "no", "yes" or "unknown".
+const char* WriteProtectName(int32_t value);
+// "Disk 1", "Disk 2" or "not recognised: " and why.
+std::string KindText(const Identification& identification);
+// Why a run was not read whole, with its figures; "ok" when it was.
+std::string ReadText(const ReadOutcome& read);
+// "ok", "track_absent", "not_found" or "short": a word for scripts.
+const char* StatusWord(ReadStatus status);
+
+#endif
