@@ -33,11 +33,16 @@ const char* Plural(int32_t count, const char* one, const char* many) {
   return count == 1 ? one : many;
 }
 
+// The largest disk a header can mean: the largest floppy disk an image holds, a
+// 2HD disk of 1.44 MB, takes about 1.5 MB with its headers.
+constexpr int32_t kMaxDiskSize = 4 << 20;
+
 // Whether the header of the selected disk can be a D88 disk header: it counts at
-// least itself, and every track it names lies inside the disk.
+// least itself and at most a floppy disk, and every track it names lies inside
+// the disk.
 bool CanBeDiskHeader(const D88Image& image) {
   const int32_t size = image.GetDiskSize();
-  if (size < D88DiskHeader::size) return false;
+  if (size < D88DiskHeader::size || size > kMaxDiskSize) return false;
   for (int32_t track = 0; track < kTrackCount; ++track) {
     const int32_t entry = image.GetTrackOffset(track);
     if (entry != 0 && (entry < kShortHeader || entry > size)) return false;

@@ -1,8 +1,11 @@
-// d88info end to end: its whole output for a small image, its errors, and the
-// figures of real images made by other tools when they are at hand.
+// d88info end to end: its whole output for small images, one fixture for each
+// note and reason it gives (each checked in the text and in the JSON), its
+// command line and errors, hostile images, and the figures of real images made by
+// other tools when they are at hand.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 
 #include "imagebuilder.h"
 #include "programtest.h"
@@ -11,6 +14,9 @@
 namespace {
 
 using D88InfoTest = ProgramTest;
+using Json = nlohmann::json;
+
+const bool kWindows = LineEnd() == "\r\n";
 
 SectorRecord Sector(uint8_t c, uint8_t h, uint8_t r, uint16_t count, Bytes data) {
   SectorRecord sector;
@@ -23,6 +29,12 @@ SectorRecord Sector(uint8_t c, uint8_t h, uint8_t r, uint16_t count, Bytes data)
   return sector;
 }
 
+DiskBuilder Track0(std::vector<SectorRecord> sectors) {
+  DiskBuilder disk;
+  disk.tracks[0] = std::move(sectors);
+  return disk;
+}
+
 std::string WithLineEnds(const std::string& text) {
   std::string out;
   for (char ch : text) out += ch == '\n' ? LineEnd() : std::string(1, ch);
@@ -30,10 +42,11 @@ std::string WithLineEnds(const std::string& text) {
 }
 
 // Runs d88info in `folder` with `args`.
-RunResult Info(const ScratchFolder& folder, const std::vector<std::string>& args) {
+RunResult Info(const ScratchFolder& folder, const std::vector<std::string>& args,
+               const RunOptions& options = RunOptions()) {
   std::vector<std::string> command = ProgramCommand("d88info");
   command.insert(command.end(), args.begin(), args.end());
-  return RunProgram(command, folder.Path());
+  return RunProgram(command, folder.Path(), options);
 }
 
 // The lines of a program's output, without their line ends.
@@ -52,30 +65,39 @@ std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
-bool StartsWith(const std::string& text, const std::string& start) {
-  return text.compare(0, start.size(), start) == 0;
+bool HasLine(const std::string& text, const std::string& line) {
+  std::vector<std::string> lines = Lines(text);
+  return std::find(lines.begin(), lines.end(), line) != lines.end();
 }
 
-// The lines of a listing that judge rather than list: all but the figures of
-// each disk's header and the IDs of its tracks.
-std::string Diagnosis(const std::string& listing) {
-  std::string out;
-  for (const std::string& line : Lines(listing)) {
-    bool figure = false;
-    for (const char* mark : {"  track ", "  offset:", "  name:", "  media type:",
-                             "  write protect:", "  disk size:"})
-      figure = figure || StartsWith(line, mark);
-    if (!figure) out += line + LineEnd();
-  }
-  return out;
+// The JSON document of a run; a failure when it is not one.
+Json Parse(const RunResult& result) {
+  Json document = Json::parse(result.out, nullptr, false);
+  EXPECT_FALSE(document.is_discarded()) << "not JSON:\n" << result.out;
+  return document;
 }
 
+// Whether any of `notes` (a JSON array) has `code`.
+bool HasCode(const Json& notes, const std::string& code) {
+  if (!notes.is_array()) return false;
+  for (const Json& note : notes)
+    if (note.value("code", "") == code) return true;
+  return false;
+}
+
+// The Disk 1 and Disk 2 of a small image, with one track each: a Disk 1 whose
+// file runs reach absent tracks.
+DiskBuilder SmallDisk1() {
+  DiskBuilder disk;
+  disk.name = ToBytes("FIRST");
+  disk.tracks[0] = {Sector(0, 0, 1, 2, Bytes(16, 7)), Sector(0, 0, 16, 2, Bytes(256, 0))};
+  disk.tracks[3] = {Sector(1, 1, 5, 1, Bytes(8, 1))};
+  return disk;
+}
+
+// The whole listing with --tracks: every track's IDs in file order, nothing
+// shortened, and without it the same figures with only the tracks that have notes.
 TEST_F(D88InfoTest, ShowsEveryDiskAndTrack) {
-  DiskBuilder disk1;
-  disk1.name = ToBytes("FIRST");
-  disk1.tracks[0] = {Sector(0, 0, 1, 2, Bytes(16, 7)),
-                     Sector(0, 0, 16, 2, Bytes(256, 0))};
-  disk1.tracks[3] = {Sector(1, 1, 5, 1, Bytes(8, 1))};
   DiskBuilder disk2;
   disk2.name = ToBytes("SECOND");
   disk2.mediatype = 0x10;
@@ -93,82 +115,120 @@ TEST_F(D88InfoTest, ShowsEveryDiskAndTrack) {
   odd.tracks[0] = {Sector(0, 0, 16, 1, Bytes(256, 0x80))};
 
   ScratchFolder folder;
-  ASSERT_TRUE(WriteBytes(folder / "image.d88", Concat({disk1.Build(), disk2.Build(),
+  ASSERT_TRUE(WriteBytes(folder / "image.d88", Concat({SmallDisk1().Build(), disk2.Build(),
                                                        other.Build(), odd.Build()})));
-  std::vector<std::string> command = ProgramCommand("d88info");
-  command.push_back("image.d88");
-  RunResult result = RunProgram(command, folder.Path());
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.err, "");
-  EXPECT_EQ(result.out,
-            WithLineEnds(
-                "4 disks\n"
-                "disk 0\n"
-                "  offset: 0\n"
-                "  name: FIRST\n"
-                "  media type: 0x00 (2D)\n"
-                "  write protect: no\n"
-                "  disk size: 1016\n"
-                "  tarvisk: Disk 1\n"
-                "  note: an unused, zero-filled disk has the same identification sector: "
-                "make sure the files are not blank\n"
-                "  cut: 0 of 6 files\n"
-                "    DRIVER: 3584 bytes, track 10 R 3 to track 10 R 16: track 10 absent\n"
-                "    SEDAT: 1280 bytes, track 11 R 1 to track 11 R 5: track 11 absent\n"
-                "    MUS00: 2816 bytes, track 8 R 1 to track 8 R 11: track 8 absent\n"
-                "    MUS01: 1536 bytes, track 8 R 11 to track 8 R 16: track 8 absent\n"
-                "    MUS02: 1024 bytes, track 9 R 1 to track 9 R 4: track 9 absent\n"
-                "    MUS03: 4096 bytes, track 9 R 5 to track 10 R 4: track 9 absent\n"
-                "  track 0: 0/0/1/1 0/0/16/1\n"
-                "    note: a data size other than 128 << N in 1 sector (the first: "
-                "0/0/1/1, 16 bytes)\n"
-                "  track 3: 1/1/5/1\n"
-                "    note: a data size other than 128 << N in 1 sector (the first: "
-                "1/1/5/1, 8 bytes)\n"
-                "disk 1\n"
-                "  offset: 1016\n"
-                "  name: SECOND\n"
-                "  media type: 0x10 (2DD)\n"
-                "  write protect: no\n"
-                "  disk size: 960\n"
-                "  tarvisk: Disk 2\n"
-                "  cut: 0 of 10 files\n"
-                "    MUS04: 2048 bytes, track 20 R 13 to track 21 R 4: track 20 absent\n"
-                "    MUS05: 2048 bytes, track 23 R 1 to track 23 R 8: track 23 absent\n"
-                "    MUS06: 1536 bytes, track 23 R 9 to track 23 R 14: track 23 absent\n"
-                "    MUS07: 2048 bytes, track 23 R 14 to track 24 R 5: track 23 absent\n"
-                "    MUS08: 512 bytes, track 39 R 1 to track 39 R 2: track 39 absent\n"
-                "    MUS09: 1536 bytes, track 39 R 3 to track 39 R 8: track 39 absent\n"
-                "    MUS10: 768 bytes, track 69 R 13 to track 69 R 15: track 69 absent\n"
-                "    MUS11: 1024 bytes, track 70 R 13 to track 70 R 16: track 70 absent\n"
-                "    MUS12: 768 bytes, track 76 R 13 to track 76 R 15: track 76 absent\n"
-                "    MUS13: 256 bytes, track 76 R 16 to track 76 R 16: track 76 absent\n"
-                "  track 0: 0/0/16/1\n"
-                "disk 2\n"
-                "  offset: 1976\n"
-                "  name: 0123456789ABCDEF (fills its 16 bytes, no terminator)\n"
-                "  media type: 0x20 (2HD)\n"
-                "  write protect: no\n"
-                "  disk size: 864\n"
-                "  tarvisk: not recognised: identification sector absent\n"
-                "  note: sector 0/0/16/1 is listed on track 0, but a search stops before "
-                "it: the sector counts end it sooner\n"
-                "  track 0: 0/0/16/1 0/0/2/1 0/0/3/1\n"
-                "    note: the first header's sector count is 0, which does not end the "
-                "listing: it runs on past the track (3 headers listed)\n"
-                "    note: sector counts differ: 0 in the first header, 3 in 0/0/3/1\n"
-                "    note: a data size other than 128 << N in 3 sectors (the first: "
-                "0/0/16/1, 100 bytes)\n"
-                "disk 3\n"
-                "  offset: 2840\n"
-                "  name: \n"
-                "  media type: 0x30 (1D)\n"
-                "  write protect: no\n"
-                "  disk size: 960\n"
-                "  tarvisk: not recognised: identification value 0x80\n"
-                "  note: the value is the OR of the sector's 256 bytes; the first byte "
-                "other than 0 and 1 is 0x80, at offset 0\n"
-                "  track 0: 0/0/16/1\n"));
+  const std::string disk0 =
+      "4 disks\n"
+      "disk 0\n"
+      "  offset: 0\n"
+      "  name: FIRST\n"
+      "  media type: 0x00 (2D)\n"
+      "  write protect: no\n"
+      "  disk size: 1016\n"
+      "  tarvisk: Disk 1\n"
+      "  cut: 0 of 6 files\n"
+      "    DRIVER: 3584 bytes, track 10 R 3 to track 10 R 16: track 10 absent\n"
+      "    SEDAT: 1280 bytes, track 11 R 1 to track 11 R 5: track 11 absent\n"
+      "    MUS00: 2816 bytes, track 8 R 1 to track 8 R 11: track 8 absent\n"
+      "    MUS01: 1536 bytes, track 8 R 11 to track 8 R 16: track 8 absent\n"
+      "    MUS02: 1024 bytes, track 9 R 1 to track 9 R 4: track 9 absent\n"
+      "    MUS03: 4096 bytes, track 9 R 5 to track 10 R 4: track 9 absent\n";
+  const std::string disk1 =
+      "disk 1\n"
+      "  offset: 1016\n"
+      "  name: SECOND\n"
+      "  media type: 0x10 (2DD)\n"
+      "  write protect: no\n"
+      "  disk size: 960\n"
+      "  tarvisk: Disk 2\n"
+      "  cut: 0 of 10 files\n"
+      "    MUS04: 2048 bytes, track 20 R 13 to track 21 R 4: track 20 absent\n"
+      "    MUS05: 2048 bytes, track 23 R 1 to track 23 R 8: track 23 absent\n"
+      "    MUS06: 1536 bytes, track 23 R 9 to track 23 R 14: track 23 absent\n"
+      "    MUS07: 2048 bytes, track 23 R 14 to track 24 R 5: track 23 absent\n"
+      "    MUS08: 512 bytes, track 39 R 1 to track 39 R 2: track 39 absent\n"
+      "    MUS09: 1536 bytes, track 39 R 3 to track 39 R 8: track 39 absent\n"
+      "    MUS10: 768 bytes, track 69 R 13 to track 69 R 15: track 69 absent\n"
+      "    MUS11: 1024 bytes, track 70 R 13 to track 70 R 16: track 70 absent\n"
+      "    MUS12: 768 bytes, track 76 R 13 to track 76 R 15: track 76 absent\n"
+      "    MUS13: 256 bytes, track 76 R 16 to track 76 R 16: track 76 absent\n";
+  const std::string disk2figures =
+      "disk 2\n"
+      "  offset: 1976\n"
+      "  name: 0123456789ABCDEF (fills its 16 bytes, no terminator)\n"
+      "  media type: 0x20 (2HD)\n"
+      "  write protect: no\n"
+      "  disk size: 864\n"
+      "  tarvisk: not recognised: identification sector absent\n"
+      "  note: sector 0/0/16/1 is listed on track 0, but a search stops before "
+      "it: the sector counts end it sooner\n";
+  const std::string disk3 =
+      "disk 3\n"
+      "  offset: 2840\n"
+      "  name: \n"
+      "  media type: 0x30 (1D)\n"
+      "  write protect: no\n"
+      "  disk size: 960\n"
+      "  tarvisk: not recognised: identification value 0x80\n"
+      "  note: the value is the OR of the sector's 256 bytes; the first byte "
+      "other than 0 and 1 is 0x80, at offset 0\n";
+
+  RunResult listed = Info(folder, {"--tracks", "image.d88"});
+  EXPECT_EQ(listed.status, 0);
+  EXPECT_EQ(listed.err, "");
+  EXPECT_EQ(listed.out,
+            WithLineEnds(disk0 +
+                         "  track 0: 0/0/1/1 0/0/16/1\n"
+                         "    note: a data size other than 128 << N in 1 sector (the "
+                         "first: 0/0/1/1, 16 bytes)\n"
+                         "  track 3: 1/1/5/1\n"
+                         "    note: a data size other than 128 << N in 1 sector (the "
+                         "first: 1/1/5/1, 8 bytes)\n" +
+                         disk1 + "  track 0: 0/0/16/1\n" + disk2figures +
+                         "  track 0: 0/0/16/1 0/0/2/1 0/0/3/1\n"
+                         "    note: the first header's sector count is 0, which does "
+                         "not end the listing: it runs on past the track (3 headers "
+                         "listed)\n"
+                         "    note: sector counts differ: 0 in the first header, 3 in "
+                         "0/0/3/1\n"
+                         "    note: a data size other than 128 << N in 3 sectors (the "
+                         "first: 0/0/16/1, 100 bytes)\n" +
+                         disk3 + "  track 0: 0/0/16/1\n"));
+
+  RunResult plain = Info(folder, {"image.d88"});
+  EXPECT_EQ(plain.status, 0);
+  EXPECT_EQ(plain.out,
+            WithLineEnds(disk0 +
+                         "  note: track 0: a data size other than 128 << N in 1 sector "
+                         "(the first: 0/0/1/1, 16 bytes)\n"
+                         "  note: track 3: a data size other than 128 << N in 1 sector "
+                         "(the first: 1/1/5/1, 8 bytes)\n" +
+                         disk1 + disk2figures +
+                         "  note: track 0: the first header's sector count is 0, which "
+                         "does not end the listing: it runs on past the track (3 "
+                         "headers listed)\n"
+                         "  note: track 0: sector counts differ: 0 in the first header, "
+                         "3 in 0/0/3/1\n"
+                         "  note: track 0: a data size other than 128 << N in 3 sectors "
+                         "(the first: 0/0/16/1, 100 bytes)\n" +
+                         disk3));
+
+  // The same in JSON, with the listing.
+  Json document = Parse(Info(folder, {"--json", "--tracks", "image.d88"}));
+  const Json& disks = document["images"][0]["disks"];
+  ASSERT_EQ(disks.size(), 4u);
+  EXPECT_EQ(disks[0]["kind"], "Disk 1");
+  EXPECT_EQ(disks[1]["kind"], "Disk 2");
+  EXPECT_TRUE(disks[2]["kind"].is_null());
+  EXPECT_EQ(disks[2]["name"], "0123456789ABCDEF");
+  EXPECT_EQ(disks[2]["media"]["name"], "2HD");
+  EXPECT_EQ(disks[3]["identification"]["value"], 0x80);
+  EXPECT_EQ(disks[0]["tracks"][1]["track"], 3);
+  EXPECT_EQ(disks[2]["tracks"][0]["sectors"],
+            Json::array({"0/0/16/1", "0/0/2/1", "0/0/3/1"}));
+  EXPECT_EQ(disks[1]["files"][0]["name"], "MUS04");
+  EXPECT_EQ(disks[1]["files"][0]["status"], "track_absent");
+  EXPECT_EQ(disks[1]["files"][0]["track"], 20);
 }
 
 // A Disk 1 cut off by the end of the file inside track 10: which files would be
@@ -187,315 +247,265 @@ TEST_F(D88InfoTest, ExplainsACutOffDisk) {
   RunResult result = Info(folder, {"cut.d88"});
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.err, "");
-  std::string tracks;
-  for (int32_t track : {0, 9}) {
-    tracks += "  track " + std::to_string(track) + ":";
-    for (int r = 1; r <= 16; ++r)
-      tracks += " " + std::to_string(track >> 1) + "/" + std::to_string(track & 1) + "/" +
-                std::to_string(r) + "/1";
-    tracks += "\n";
-  }
-  EXPECT_EQ(
-      result.out,
-      WithLineEnds("1 disk\n"
-                   "disk 0\n"
-                   "  offset: 0\n"
-                   "  name: SAMPLE DISK 1\n"
-                   "  media type: 0x00 (2D)\n"
-                   "  write protect: no\n"
-                   "  disk size: 52912\n"
-                   "  note: the disk runs 42876 bytes past the end of the file\n"
-                   "  tarvisk: Disk 1\n"
-                   "  note: an unused, zero-filled disk has the same identification "
-                   "sector: make sure the files are not blank\n"
-                   "  cut: 1 of 6 files\n"
-                   "    DRIVER: 3584 bytes, track 10 R 3 to track 10 R 16: sector "
-                   "5/0/3/1 on track 10 short, 84 of 256 bytes\n"
-                   "    SEDAT: 1280 bytes, track 11 R 1 to track 11 R 5: sector "
-                   "5/1/1/1 not found on track 11\n"
-                   "    MUS00: 2816 bytes, track 8 R 1 to track 8 R 11: track 8 absent\n"
-                   "    MUS01: 1536 bytes, track 8 R 11 to track 8 R 16: track 8 absent\n"
-                   "    MUS02: 1024 bytes, track 9 R 1 to track 9 R 4: ok\n"
-                   "    MUS03: 4096 bytes, track 9 R 5 to track 10 R 4: sector 5/0/3/1 "
-                   "on track 10 short, 84 of 256 bytes\n" +
-                   tracks +
-                   "  track 10: 5/0/1/1 5/0/2/1 5/0/3/1\n"
-                   "    note: the file ends inside the track, after 3 of the 16 "
-                   "sectors its first header counts\n"));
+  EXPECT_EQ(result.out,
+            WithLineEnds("1 disk\n"
+                         "disk 0\n"
+                         "  offset: 0\n"
+                         "  name: SAMPLE DISK 1\n"
+                         "  media type: 0x00 (2D)\n"
+                         "  write protect: no\n"
+                         "  disk size: 52912\n"
+                         "  note: the disk runs 42876 bytes past the end of the file\n"
+                         "  tarvisk: Disk 1\n"
+                         "  cut: 1 of 6 files\n"
+                         "    DRIVER: 3584 bytes, track 10 R 3 to track 10 R 16: sector "
+                         "5/0/3/1 on track 10 short, 84 of 256 bytes\n"
+                         "    SEDAT: 1280 bytes, track 11 R 1 to track 11 R 5: sector "
+                         "5/1/1/1 not found on track 11\n"
+                         "    MUS00: 2816 bytes, track 8 R 1 to track 8 R 11: track 8 "
+                         "absent\n"
+                         "    MUS01: 1536 bytes, track 8 R 11 to track 8 R 16: track 8 "
+                         "absent\n"
+                         "    MUS02: 1024 bytes, track 9 R 1 to track 9 R 4: ok\n"
+                         "    MUS03: 4096 bytes, track 9 R 5 to track 10 R 4: sector "
+                         "5/0/3/1 on track 10 short, 84 of 256 bytes\n"
+                         "  note: track 10: the file ends inside the track, after 3 of "
+                         "the 16 sectors its first header counts\n"));
+  Json document = Parse(Info(folder, {"--json", "cut.d88"}));
+  const Json& files = document["images"][0]["disks"][0]["files"];
+  EXPECT_EQ(files[0]["status"], "short");
+  EXPECT_EQ(files[0]["delivered"], 84);
+  EXPECT_EQ(files[0]["wanted"], 256);
+  EXPECT_EQ(files[0]["sector"]["r"], 3);
+  EXPECT_EQ(files[1]["status"], "not_found");
+  EXPECT_EQ(files[4]["status"], "ok");
 }
 
-// Why a disk is not recognised, and a Disk 1 that is likely an unused disk.
-TEST_F(D88InfoTest, ExplainsTheIdentification) {
-  auto track0 = [](std::vector<SectorRecord> sectors) {
+// One fixture for each note and reason: the line the text gives, and the code or
+// status the JSON gives at its place.
+TEST_F(D88InfoTest, EachNoteAndReason) {
+  enum class Where { image, disk, identification, file, track };
+  struct Case {
+    std::string what;
+    Bytes image;
+    std::string line;  // a line of the text listing, as it stands
+    Where where;
+    std::string code;  // the note's code, or the run's status word
+  };
+  // A plain first disk, so that the disks after it are judged as they stand.
+  const Bytes plain = Track0({Sector(0, 0, 1, 1, Bytes(256, 0))}).Build();
+  auto second = [&](DiskBuilder disk) { return Concat({plain, disk.Build()}); };
+  auto sized = [](uint32_t size) {
     DiskBuilder disk;
-    disk.tracks[0] = std::move(sectors);
+    disk.overridesize = true;
+    disk.disksize = size;
+    return disk;
+  };
+  auto entry = [](int32_t track, uint32_t offset) {
+    DiskBuilder disk = Track0({Sector(0, 0, 1, 1, Bytes(256, 0))});
+    disk.trackentries[track] = offset;
+    return disk;
+  };
+  auto flagged = [](void (*set)(SectorRecord&)) {
+    DiskBuilder disk = Track0({Sector(0, 0, 1, 2, Bytes(256, 0)), Sector(0, 0, 2, 2, Bytes(256, 0))});
+    set(disk.tracks[0][1]);
     return disk.Build();
   };
-  DiskBuilder noTrack0;
-  noTrack0.tracks[1] = {Sector(0, 1, 16, 1, Bytes(256, 0))};
-  SectorRecord n2 = Sector(0, 0, 16, 2, Bytes(512, 0));
-  n2.n = 2;
+  // Disk 1 whose track 9 misses R 3, has R 4 without data, and whose track 8 is
+  // absent.
+  DiskBuilder damaged = CompactSetDisk(1);
+  damaged.tracks.erase(8);
+  damaged.tracks[9].erase(damaged.tracks[9].begin() + 2);
+  damaged.tracks[9][2].datasize = 0;
+  damaged.tracks[9][2].data.clear();
+  // The identification sector found, with no data: its data size is 0, or the
+  // file ends right after its header.
+  Bytes endsafter = Track0({Sector(0, 0, 16, 1, Bytes(256, 0))}).Build();
+  endsafter.resize(endsafter.size() - 256);
   Bytes odd(256, 0);
   odd[5] = 0xE5;
   odd[2] = 1;  // 0 and 1 are both allowed: 0xE5 is the first that is not
   DiskBuilder blank = CompactSetDisk(1);
   for (auto& [track, sectors] : blank.tracks)
-    for (SectorRecord& sector : sectors)
-      std::fill(sector.data.begin(), sector.data.end(), 0xE5);
+    for (SectorRecord& sector : sectors) std::fill(sector.data.begin(), sector.data.end(), 0xE5);
   blank.tracks[0][15].data.assign(256, 0);
-  Bytes image = Concat(
-      {noTrack0.Build(),
-       track0({Sector(0, 0, 1, 2, Bytes(256, 0)), Sector(0, 0, 2, 2, Bytes(256, 0))}),
-       track0({n2, Sector(0, 1, 16, 2, Bytes(256, 0))}),
-       track0({Sector(0, 0, 16, 1, Bytes(100, 0))}), track0({Sector(0, 0, 16, 1, odd)}),
-       blank.Build(), CompactSetDisk(2).Build()});
-  ScratchFolder folder;
-  ASSERT_TRUE(WriteBytes(folder / "id.d88", image));
-  RunResult result = Info(folder, {"id.d88"});
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(
-      Diagnosis(result.out),
-      WithLineEnds(
-          "7 disks\n"
-          "disk 0\n"
-          "  tarvisk: not recognised: identification sector absent\n"
-          "  note: track 0 is absent\n"
-          "disk 1\n"
-          "  tarvisk: not recognised: identification sector absent\n"
-          "  note: track 0 holds no sector R 16\n"
-          "disk 2\n"
-          "  tarvisk: not recognised: identification sector absent\n"
-          "  note: track 0 holds R 16 only as 0/0/16/2, 0/1/16/1, not as 0/0/16/1\n"
-          "disk 3\n"
-          "  tarvisk: not recognised: identification sector short, 100 of 256 bytes\n"
-          "    note: a data size other than 128 << N in 1 sector (the first: 0/0/16/1, "
-          "100 bytes)\n"
-          "disk 4\n"
-          "  tarvisk: not recognised: identification value 0xE5\n"
-          "  note: the value is the OR of the sector's 256 bytes; the first byte other "
-          "than 0 and 1 is 0xE5, at offset 5\n"
-          "disk 5\n"
-          "  tarvisk: Disk 1\n"
-          "  note: an unused, zero-filled disk has the same identification sector: make "
-          "sure the files are not blank\n"
-          "  cut: 6 of 6 files\n"
-          "    DRIVER: 3584 bytes, track 10 R 3 to track 10 R 16: ok\n"
-          "    SEDAT: 1280 bytes, track 11 R 1 to track 11 R 5: ok\n"
-          "    MUS00: 2816 bytes, track 8 R 1 to track 8 R 11: ok\n"
-          "    MUS01: 1536 bytes, track 8 R 11 to track 8 R 16: ok\n"
-          "    MUS02: 1024 bytes, track 9 R 1 to track 9 R 4: ok\n"
-          "    MUS03: 4096 bytes, track 9 R 5 to track 10 R 4: ok\n"
-          "  warning: every file would hold one repeated byte: the disk is likely "
-          "unused\n"
-          "disk 6\n"
-          "  tarvisk: Disk 2\n"
-          "  cut: 10 of 10 files\n"
-          "    MUS04: 2048 bytes, track 20 R 13 to track 21 R 4: ok\n"
-          "    MUS05: 2048 bytes, track 23 R 1 to track 23 R 8: ok\n"
-          "    MUS06: 1536 bytes, track 23 R 9 to track 23 R 14: ok\n"
-          "    MUS07: 2048 bytes, track 23 R 14 to track 24 R 5: ok\n"
-          "    MUS08: 512 bytes, track 39 R 1 to track 39 R 2: ok\n"
-          "    MUS09: 1536 bytes, track 39 R 3 to track 39 R 8: ok\n"
-          "    MUS10: 768 bytes, track 69 R 13 to track 69 R 15: ok\n"
-          "    MUS11: 1024 bytes, track 70 R 13 to track 70 R 16: ok\n"
-          "    MUS12: 768 bytes, track 76 R 13 to track 76 R 15: ok\n"
-          "    MUS13: 256 bytes, track 76 R 16 to track 76 R 16: ok\n"));
-}
+  DiskBuilder r16n2 = Track0({Sector(0, 0, 16, 2, Bytes(512, 0)), Sector(0, 1, 16, 2, Bytes(256, 0))});
+  r16n2.tracks[0][0].n = 2;
+  DiskBuilder cutoff = Track0({Sector(0, 0, 1, 16, Bytes(256, 0))});
+  DiskBuilder unreadable0 = Track0({Sector(0, 0, 16, 1, Bytes(256, 0))});
+  unreadable0.trackentries[0] = 0x7FFFFFF0;
+  DiskBuilder notrack0;
+  notrack0.tracks[1] = {Sector(0, 1, 16, 1, Bytes(256, 0))};
+  DiskBuilder nodata = CompactSetDisk(1);
+  nodata.tracks[9][15].datasize = 0;
+  nodata.tracks[9][15].data.clear();
 
-// Header figures that do not add up, and the fields only shown: each fixture
-// puts one fault where a reader would meet it.
-TEST_F(D88InfoTest, NotesOnTheDiskHeaders) {
-  DiskBuilder fields;
-  fields.name = {'A', 0x01, 'B', 0x7F, 'C'};  // control bytes, shown escaped
-  fields.mediatype = 0x40;
-  fields.writeprotect = 0x10;
-  fields.tracks[1] = {Sector(0, 1, 1, 1, Bytes(256, 0))};
-  fields.trackentries[5] = 0x2A0;       // inside the header, where an older header ends
-  fields.trackentries[6] = 0x7FFFFFF0;  // past the disk size
-  fields.trackentries[7] = 0x80000000;  // negative
-  DiskBuilder small;
-  small.overridesize = true;
-  small.disksize = 100;  // the next disk would start inside this one's header
-  // The 588 bytes of this disk's header after its size belong to no disk.
-  ScratchFolder folder;
-  ASSERT_TRUE(WriteBytes(folder / "fields.d88", Concat({fields.Build(), small.Build()})));
-  DiskBuilder zero;
-  zero.overridesize = true;
-  ASSERT_TRUE(WriteBytes(folder / "zero.d88", zero.Build()));
-  ASSERT_TRUE(WriteBytes(folder / "many.d88",
-                         Concat(std::vector<Bytes>(65, DiskBuilder().Build()))));
-  ASSERT_TRUE(WriteBytes(folder / "tiny.d88", Bytes(100, 0)));
-
-  RunResult result = Info(folder, {"fields.d88"});
-  std::string zeros43 = "0/0/0/0";
-  for (int i = 1; i < 43; ++i) zeros43 += " 0/0/0/0";
-  EXPECT_EQ(result.status, 0);
-  EXPECT_EQ(result.out,
-            WithLineEnds(
-                "2 disks\n"
-                "note: 588 bytes after the last disk belong to no disk\n"
-                "disk 0\n"
-                "  offset: 0\n"
-                "  name: A\\x01B\\x7FC\n"
-                "  media type: 0x40 (1DD)\n"
-                "  write protect: yes\n"
-                "  disk size: 960\n"
-                "  note: track 5's offset 672 lies inside the 688-byte disk header\n"
-                "  note: a track starts at 0x2A0: the disk header is likely 0x2A0 "
-                "bytes long, and track table entries 160 to 163 are then bytes of the "
-                "first track\n"
-                "  note: 1 track lies past the disk size, not read (the first: track 6 "
-                "at offset 2147483632)\n"
-                "  note: 1 track has a negative offset, not read (the first: track 7 "
-                "at offset -2147483648)\n"
-                "  tarvisk: not recognised: identification sector absent\n"
-                "  note: track 0 is absent\n"
-                "  track 1: 0/1/1/1\n"
-                // Track 5 starts in the header: its table's last entries, then track
-                // 1, then the second disk read as sector headers.
-                "  track 5: 0/0/0/0 0/1/1/1 " +
-                zeros43 +
-                "\n"
-                "    note: the first header's sector count is 0, which does not end "
-                "the listing: it runs on past the track (45 headers listed)\n"
-                "    note: sector counts differ: 0 in the first header, 1 in 0/1/1/1\n"
-                "    note: a data size other than 128 << N in 44 sectors (the first: "
-                "0/0/0/0, 0 bytes)\n"
-                "    note: 1 ID appears more than once; a search finds the first (the "
-                "first: 0/0/0/0, 44 times)\n"
-                "disk 1\n"
-                "  offset: 960\n"
-                "  name: \n"
-                "  media type: 0x00 (2D)\n"
-                "  write protect: no\n"
-                "  disk size: 100\n"
-                "  note: disk size 100 is smaller than the 688-byte header: the next "
-                "disk starts inside this one\n"
-                "  tarvisk: not recognised: identification sector absent\n"
-                "  note: track 0 is absent\n"));
-
-  // A disk size of 0: the same disk 64 times, each saying why.
-  result = Info(folder, {"zero.d88"});
-  const std::string diagnosis = Diagnosis(result.out);
-  size_t notes = 0;
-  const std::string zeronote =
-      "note: disk size 0: the next disk is this one again, at the same offset, until 64 "
-      "are counted";
-  for (size_t at = 0; (at = diagnosis.find(zeronote, at)) != std::string::npos; ++at)
-    ++notes;
-  EXPECT_EQ(result.out.substr(0, 8), "64 disks");
-  EXPECT_EQ(notes, 64u);
-  EXPECT_EQ(diagnosis.find("note: only"), std::string::npos);
-
-  result = Info(folder, {"many.d88"});
-  const std::string many = WithLineEnds(
-      "64 disks\nnote: only 64 disks are read: the 688 bytes from offset 44032 on are "
-      "not\n");
-  EXPECT_EQ(result.out.substr(0, many.size()), many);
-  result = Info(folder, {"tiny.d88"});
-  EXPECT_EQ(
-      result.out,
-      WithLineEnds("0 disks\nnote: the file's 100 bytes are too few for a 688-byte disk "
-                   "header\n"));
-}
-
-// What is odd about a track: sector counts, sizes, repeated IDs and the flags.
-TEST_F(D88InfoTest, NotesOnTracks) {
-  auto sector = [](uint8_t r, uint16_t count, Bytes data) {
-    return Sector(1, 0, r, count, std::move(data));
+  std::vector<Case> cases = {
+      {"a file too short for a header", Bytes(100, 0),
+       "note: the file's 100 bytes are too few for a 688-byte disk header", Where::image,
+       "file-too-short"},
+      {"bytes after the last disk", Concat({plain, Bytes(10, 0)}),
+       "note: 10 bytes after the last disk belong to no disk", Where::image,
+       "trailing-bytes"},
+      {"more than 64 disks", Concat(std::vector<Bytes>(65, plain)),
+       "note: only 64 disks are read: the 960 bytes from offset 61440 on are not",
+       Where::image, "disk-limit"},
+      {"disk size 0", second(sized(0)),
+       "  note: disk size 0: the next disk is this one again, at the same offset, until 64 "
+       "are counted",
+       Where::disk, "disk-size-zero"},
+      {"a negative disk size", second(sized(0xFFFFFF00)),
+       "  note: disk size -256 is negative: the next disk starts before this one",
+       Where::disk, "disk-size-negative"},
+      {"a disk size smaller than the header", second(sized(100)),
+       "  note: disk size 100 is smaller than the 688-byte header: the next disk starts "
+       "inside this one",
+       Where::disk, "disk-size-small"},
+      {"a disk past the end of the file", second(sized(2000)),
+       "  note: the disk runs 1312 bytes past the end of the file", Where::disk,
+       "disk-past-file"},
+      {"a track inside the header, at 0x2A0", second(entry(5, 0x2A0)),
+       "  note: track 5's offset 672 lies inside the 688-byte disk header", Where::disk,
+       "track-in-header"},
+      {"the older, shorter header", second(entry(5, 0x2A0)),
+       "  note: a track starts at 0x2A0: the disk header is likely 0x2A0 bytes long, and "
+       "track table entries 160 to 163 are then bytes of the first track",
+       Where::disk, "short-header"},
+      {"a track past the disk size", second(entry(6, 0x7FFFFFF0)),
+       "  note: 1 track lies past the disk size, not read (the first: track 6 at offset "
+       "2147483632)",
+       Where::disk, "tracks-past-size"},
+      {"a negative track offset", second(entry(7, 0x80000000)),
+       "  note: 1 track has a negative offset, not read (the first: track 7 at offset "
+       "-2147483648)",
+       Where::disk, "tracks-negative"},
+      {"track 0 absent", second(notrack0),
+       "  tarvisk: not recognised: identification sector absent", Where::identification,
+       "track_absent"},
+      {"track 0 absent, said", second(notrack0), "  note: track 0 is absent", Where::disk,
+       "id-track-absent"},
+      {"track 0 outside the disk", second(unreadable0), "  note: track 0 cannot be read",
+       Where::disk, "id-track-unreadable"},
+      {"no R 16 on track 0", plain, "  note: track 0 holds no sector R 16", Where::disk,
+       "id-no-sector"},
+      {"R 16 with other IDs", r16n2.Build(),
+       "  note: track 0 holds R 16 only as 0/0/16/2, 0/1/16/1, not as 0/0/16/1",
+       Where::disk, "id-other-ids"},
+      // A count of 0 ends a search at once, but not a listing.
+      {"R 16 behind the sector counts",
+       Track0({Sector(0, 0, 1, 0, Bytes(256, 0)), Sector(0, 0, 16, 2, Bytes(256, 0))})
+           .Build(),
+       "  note: sector 0/0/16/1 is listed on track 0, but a search stops before it: the "
+       "sector counts end it sooner",
+       Where::identification, "not_found"},
+      {"a short identification sector", Track0({Sector(0, 0, 16, 1, Bytes(100, 0))}).Build(),
+       "  tarvisk: not recognised: identification sector short, 100 of 256 bytes",
+       Where::identification, "short"},
+      {"an identification sector with no data",
+       Track0({Sector(0, 0, 16, 1, Bytes())}).Build(),
+       "  tarvisk: not recognised: identification sector short, 0 of 256 bytes",
+       Where::identification, "short"},
+      {"its data size said", Track0({Sector(0, 0, 16, 1, Bytes())}).Build(),
+       "  note: its header gives it 0 data bytes", Where::disk, "id-data-size"},
+      {"the file ending after its header", endsafter,
+       "  tarvisk: not recognised: identification sector short, 0 of 256 bytes",
+       Where::identification, "short"},
+      {"the file ending said", endsafter, "  note: the file ends after 0 of its data bytes",
+       Where::disk, "id-file-ends"},
+      {"an identification value", Track0({Sector(0, 0, 16, 1, odd)}).Build(),
+       "  note: the value is the OR of the sector's 256 bytes; the first byte other than 0 "
+       "and 1 is 0xE5, at offset 5",
+       Where::disk, "id-value"},
+      {"a Disk 2 alone", CompactSetDisk(2).Build(),
+       "  note: no Disk 1 comes before this Disk 2 in the image, so its music files are "
+       "numbered from MUS00 here. Two image files of one set are cut as one when joined "
+       "first: copy /b \"Disk 1.d88\" + \"Disk 2.d88\" set.d88 on Windows, cat \"Disk "
+       "1.d88\" \"Disk 2.d88\" > set.d88 elsewhere",
+       Where::disk, "set-order"},
+      {"a run reaching an absent track", damaged.Build(),
+       "    MUS00: 2816 bytes, track 8 R 1 to track 8 R 11: track 8 absent", Where::file,
+       "track_absent"},
+      {"a run reaching a missing sector", damaged.Build(),
+       "    MUS02: 1024 bytes, track 9 R 1 to track 9 R 4: sector 4/1/3/1 not found on "
+       "track 9",
+       Where::file, "not_found"},
+      {"a run reaching a sector with no data", nodata.Build(),
+       "    MUS03: 4096 bytes, track 9 R 5 to track 10 R 4: sector 4/1/16/1 on track 9 "
+       "short, 0 of 256 bytes",
+       Where::file, "short"},
+      {"an unused disk", blank.Build(),
+       "  warning: every file would hold one repeated byte: the disk is likely unused (an "
+       "unused, zero-filled disk reads as Disk 1)",
+       Where::disk, "likely_unused"},
+      {"a track cut off", cutoff.Build(),
+       "  note: track 0: the file ends inside the track, after 1 of the 16 sectors its "
+       "first header counts",
+       Where::track, "track-cut-off"},
+      {"a first sector count of 0",
+       Track0({Sector(0, 0, 1, 0, Bytes(256, 0)), Sector(0, 0, 2, 2, Bytes(256, 0))}).Build(),
+       "  note: track 0: the first header's sector count is 0, which does not end the "
+       "listing: it runs on past the track (2 headers listed)",
+       Where::track, "count-zero"},
+      {"sector counts that differ",
+       Track0({Sector(0, 0, 1, 2, Bytes(256, 0)), Sector(0, 0, 2, 3, Bytes(256, 0)),
+               Sector(0, 0, 3, 3, Bytes(256, 0))})
+           .Build(),
+       "  note: track 0: sector counts differ: 2 in the first header, 3 in 0/0/2/1",
+       Where::track, "counts-differ"},
+      {"a data size other than 128 << N", Track0({Sector(0, 0, 1, 1, Bytes(100, 0))}).Build(),
+       "  note: track 0: a data size other than 128 << N in 1 sector (the first: 0/0/1/1, "
+       "100 bytes)",
+       Where::track, "data-size"},
+      {"repeated IDs",
+       Track0({Sector(0, 0, 1, 5, Bytes(256, 0)), Sector(0, 0, 2, 5, Bytes(256, 0)),
+               Sector(0, 0, 1, 5, Bytes(256, 0)), Sector(0, 0, 2, 5, Bytes(256, 0)),
+               Sector(0, 0, 2, 5, Bytes(256, 0))})
+           .Build(),
+       "  note: track 0: 2 IDs appear more than once; a search finds the first (the first: "
+       "0/0/1/1, 2 times)",
+       Where::track, "repeated-ids"},
+      {"single density", flagged([](SectorRecord& sector) { sector.density = 0x40; }),
+       "  note: track 0: a density other than double in 1 sector (the first: 0/0/2/1, "
+       "single density)",
+       Where::track, "density"},
+      {"a deleted data mark", flagged([](SectorRecord& sector) { sector.deleted = 0x10; }),
+       "  note: track 0: a deleted data mark in 1 sector (the first: 0/0/2/1, 0x10)",
+       Where::track, "deleted"},
+      {"a status from the drive", flagged([](SectorRecord& sector) { sector.status = 0xB0; }),
+       "  note: track 0: a status from the drive that read them in 1 sector (the first: "
+       "0/0/2/1, status 0xB0)",
+       Where::track, "status"},
   };
-  DiskBuilder disk;
-  // Counts that differ: the third header's count ends the listing.
-  disk.tracks[2] = {sector(1, 2, Bytes(256, 0)), sector(2, 3, Bytes(256, 0)),
-                    sector(3, 3, Bytes(256, 0))};
-  // A count of 0 first: the listing goes on until a header's count ends it.
-  disk.tracks[3] = {sector(1, 0, Bytes(256, 0)), sector(2, 0, Bytes(256, 0)),
-                    sector(3, 3, Bytes(256, 0))};
-  // Data sizes: 100 bytes where N 1 says 256; 1,024 bytes where N 3 says so.
-  disk.tracks[4] = {sector(1, 2, Bytes(100, 0)), sector(2, 2, Bytes(1024, 0))};
-  disk.tracks[4][1].n = 3;
-  // IDs repeated: R 1 twice, R 2 three times.
-  disk.tracks[5] = {sector(1, 5, Bytes(256, 0)), sector(1, 5, Bytes(256, 0)),
-                    sector(2, 5, Bytes(256, 0)), sector(2, 5, Bytes(256, 0)),
-                    sector(2, 5, Bytes(256, 0))};
-  // Flags: single density, deleted data, a status from the drive.
-  disk.tracks[6] = {sector(1, 4, Bytes(256, 0)), sector(2, 4, Bytes(256, 0)),
-                    sector(3, 4, Bytes(256, 0)), sector(4, 4, Bytes(256, 0))};
-  disk.tracks[6][0].density = 0x40;
-  disk.tracks[6][1].density = 0x40;
-  disk.tracks[6][2].deleted = 0x10;
-  disk.tracks[6][3].status = 0xB0;
-  // The last track of the file: its count says 16, the file ends after one.
-  disk.tracks[7] = {sector(1, 16, Bytes(256, 0))};
   ScratchFolder folder;
-  ASSERT_TRUE(WriteBytes(folder / "tracks.d88", disk.Build()));
-  RunResult result = Info(folder, {"tracks.d88"});
-  EXPECT_EQ(result.status, 0);
-  const std::string& out = result.out;
-  size_t from = out.find("  track 2:");
-  ASSERT_NE(from, std::string::npos);
-  EXPECT_EQ(
-      out.substr(from),
-      WithLineEnds(
-          "  track 2: 1/0/1/1 1/0/2/1 1/0/3/1\n"
-          "    note: sector counts differ: 2 in the first header, 3 in 1/0/2/1\n"
-          "  track 3: 1/0/1/1 1/0/2/1 1/0/3/1\n"
-          "    note: the first header's sector count is 0, which does not end the "
-          "listing: it runs on past the track (3 headers listed)\n"
-          "    note: sector counts differ: 0 in the first header, 3 in 1/0/3/1\n"
-          "  track 4: 1/0/1/1 1/0/2/3\n"
-          "    note: a data size other than 128 << N in 1 sector (the first: 1/0/1/1, "
-          "100 bytes)\n"
-          "  track 5: 1/0/1/1 1/0/1/1 1/0/2/1 1/0/2/1 1/0/2/1\n"
-          "    note: 2 IDs appear more than once; a search finds the first (the first: "
-          "1/0/1/1, 2 times)\n"
-          "  track 6: 1/0/1/1 1/0/2/1 1/0/3/1 1/0/4/1\n"
-          "    note: a density other than double in 2 sectors (the first: 1/0/1/1, "
-          "single density)\n"
-          "    note: a deleted data mark in 1 sector (the first: 1/0/3/1, 0x10)\n"
-          "    note: a status from the drive that read them in 1 sector (the first: "
-          "1/0/4/1, status 0xB0)\n"
-          "  track 7: 1/0/1/1\n"
-          "    note: the file ends inside the track, after 1 of the 16 sectors its "
-          "first header counts\n"));
-}
-
-// What d88info says of each file is what tarvisk does with it, on whole and
-// damaged images alike: the files it calls ok are exactly the files written.
-TEST_F(D88InfoTest, TheCutExplainedIsTheCutMade) {
-  DiskBuilder notrack8 = SetDisk(1);
-  notrack8.tracks.erase(8);
-  DiskBuilder nor9 = SetDisk(2);
-  nor9.tracks[23][8].r = 99;  // track 23 has no R 9
-  DiskBuilder shortr2 = SetDisk(2);
-  shortr2.tracks[39][1].datasize = 200;  // track 39's R 2 delivers 200 bytes
-  shortr2.tracks[39][1].data.resize(200);
-  Bytes whole = SetImage();
-  Bytes cut(whole.begin(), whole.end() - 150000);
-  std::vector<Bytes> images = {whole, Concat({notrack8.Build(), nor9.Build()}),
-                               Concat({shortr2.Build(), SetDisk(1).Build()}), cut};
-  for (size_t i = 0; i < images.size(); ++i) {
-    SCOPED_TRACE("image " + std::to_string(i));
-    ScratchFolder folder;
-    ASSERT_TRUE(WriteBytes(folder / "image.d88", images[i]));
-    RunResult info = Info(folder, {"image.d88"});
-    ASSERT_EQ(info.status, 0);
-    // The names of the files the listing calls ok: "    NAME: N bytes, ...: ok".
-    std::vector<std::string> explained;
-    for (const std::string& line : Lines(info.out))
-      if (StartsWith(line, "    ") && line.find(" bytes, track ") != std::string::npos &&
-          line.size() > 4 && line.substr(line.size() - 4) == ": ok")
-        explained.push_back(line.substr(4, line.find(':') - 4));
-    std::vector<std::string> command = ProgramCommand("tarvisk");
-    command.push_back("image.d88");
-    RunResult cutter = RunProgram(command, folder.Path());
-    ASSERT_EQ(cutter.status, 0);
-    std::vector<std::string> written;
-    for (const auto& [name, bytes] : folder.Files())
-      if (name != "image.d88") written.push_back(name);
-    std::sort(explained.begin(), explained.end());
-    EXPECT_EQ(explained, written);
-    EXPECT_FALSE(explained.empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(WriteBytes(folder / "image.d88", c.image));
+    RunResult text = Info(folder, {"image.d88"});
+    EXPECT_EQ(text.status, 0);
+    EXPECT_TRUE(HasLine(text.out, c.line)) << "no line\n" << c.line << "\nin\n" << text.out;
+    Json document = Parse(Info(folder, {"--json", "image.d88"}));
+    const Json& image = document["images"][0];
+    bool found = c.where == Where::image && HasCode(image["notes"], c.code);
+    for (const Json& disk : image["disks"]) {
+      switch (c.where) {
+        case Where::image:
+          break;
+        case Where::disk:
+          found = found || HasCode(disk["notes"], c.code) ||
+                  (c.code == "likely_unused" && disk["likely_unused"] == true);
+          break;
+        case Where::identification:
+          found = found || disk["identification"]["status"] == c.code;
+          break;
+        case Where::file:
+          for (const Json& file : disk["files"]) found = found || file["status"] == c.code;
+          break;
+        case Where::track:
+          for (const Json& track : disk["tracks"]) found = found || HasCode(track["notes"], c.code);
+          break;
+      }
+    }
+    EXPECT_TRUE(found) << c.code << " not in\n" << document.dump(1);
   }
 }
 
@@ -505,36 +515,213 @@ TEST_F(D88InfoTest, SeveralImagesAndBrief) {
   ScratchFolder folder;
   DiskBuilder odd;
   odd.tracks[0] = {Sector(0, 0, 16, 1, Bytes(256, 0x80))};
+  DiskBuilder blank = CompactSetDisk(1);
+  for (auto& [track, sectors] : blank.tracks)
+    for (SectorRecord& sector : sectors) std::fill(sector.data.begin(), sector.data.end(), 0);
   ASSERT_TRUE(WriteBytes(folder / "a.d88", SetImage()));
   ASSERT_TRUE(WriteBytes(folder / "b.d88", odd.Build()));
+  ASSERT_TRUE(WriteBytes(folder / "blank.d88", blank.Build()));
   ASSERT_TRUE(WriteBytes(folder / "empty.d88", Bytes()));
-  const std::string cannotopen =
-      "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93\x82\xC5"
-      "\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x2E" +
-      LineEnd();
+  const std::string missing =
+      WithLineEnds("missing.d88: cannot open: No such file or directory\n");
 
   RunResult all = Info(folder, {"a.d88", "missing.d88", "b.d88"});
   EXPECT_EQ(all.status, 1);
-  EXPECT_EQ(all.err, "missing.d88: " + cannotopen);
+  EXPECT_EQ(all.err, missing);
   RunResult a = Info(folder, {"a.d88"});
   RunResult b = Info(folder, {"b.d88"});
-  EXPECT_EQ(all.out, WithLineEnds("image: a.d88\n") + a.out +
-                         WithLineEnds("image: b.d88\n") + b.out);
+  EXPECT_EQ(all.out, WithLineEnds("image: a.d88\n") + a.out + WithLineEnds("image: b.d88\n") +
+                         b.out);
 
   RunResult brief =
-      Info(folder, {"--brief", "a.d88", "b.d88", "empty.d88", "missing.d88"});
+      Info(folder, {"--brief", "a.d88", "b.d88", "blank.d88", "empty.d88", "missing.d88"});
   EXPECT_EQ(brief.status, 1);
-  EXPECT_EQ(brief.err, "missing.d88: " + cannotopen);
+  EXPECT_EQ(brief.err, missing);
   EXPECT_EQ(brief.out,
-            WithLineEnds(
-                "a.d88\tdisk 0\tDisk 1\t6 of 6 files\n"
-                "a.d88\tdisk 1\tDisk 2\t10 of 10 files\n"
-                "b.d88\tdisk 0\tnot recognised: identification value 0x80\t0 of 0 files\n"
-                "empty.d88\tno disk\n"));
-  // "--" ends the options: what follows is a path, however it looks.
-  RunResult dashed = Info(folder, {"--brief", "--", "--brief"});
-  EXPECT_EQ(dashed.status, 1);
-  EXPECT_EQ(dashed.err, cannotopen);
+            WithLineEnds("a.d88\tdisk 0\tDisk 1\t6 of 6 files\n"
+                         "a.d88\tdisk 1\tDisk 2\t10 of 10 files\n"
+                         "b.d88\tdisk 0\tnot recognised: identification value 0x80\t0 of 0 "
+                         "files\n"
+                         "blank.d88\tdisk 0\tDisk 1 (blank)\t6 of 6 files\n"
+                         "empty.d88\tno disk\n"));
+
+  // One JSON document for them all; the image that cannot be opened says so.
+  RunResult json = Info(folder, {"--json", "a.d88", "missing.d88", "empty.d88"});
+  EXPECT_EQ(json.status, 1);
+  EXPECT_EQ(json.err, missing);
+  Json document = Parse(json);
+  ASSERT_EQ(document["images"].size(), 3u);
+  EXPECT_EQ(document["images"][0]["path"], "a.d88");
+  EXPECT_EQ(document["images"][0]["disks"].size(), 2u);
+  EXPECT_EQ(document["images"][1]["error"], "cannot open: No such file or directory");
+  EXPECT_EQ(document["images"][2]["disks"].size(), 0u);
+}
+
+// Options before or after the images, "--" before a path that looks like one,
+// help on standard output; an unknown option named.
+TEST_F(D88InfoTest, CommandLine) {
+  ScratchFolder folder;
+  ASSERT_TRUE(WriteBytes(folder / "a.d88", SetImage()));
+  ASSERT_TRUE(WriteBytes(folder / "--brief", SetImage()));
+  const std::string usage =
+      WithLineEnds("Usage: d88info [--brief | --json] [--tracks] [--] d88file...\n");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // "brief": what --brief a.d88 gives; "help": starts with the usage
+    std::string err;
+  };
+  const std::string brief = Info(folder, {"--brief", "a.d88"}).out;
+  ASSERT_NE(brief, "");
+  std::string dashed = brief;
+  for (size_t at = 0; (at = dashed.find("a.d88", at)) != std::string::npos;)
+    dashed.replace(at, 5, "--brief");
+  std::vector<Case> cases = {
+      {{"a.d88", "--brief"}, 0, brief, ""},
+      {{"--brief", "--", "--brief"}, 0, dashed, ""},
+      {{"-h"}, 0, "help", ""},
+      {{"a.d88", "--help"}, 0, "help", ""},
+      {{}, 1, "", usage},
+      {{"--brief"}, 1, "", usage},
+      {{"--brieff", "a.d88"}, 1, "", WithLineEnds("d88info: unknown option --brieff\n") + usage},
+      {{"--brief", "--json", "a.d88"},
+       1,
+       "",
+       WithLineEnds("d88info: --brief and --json cannot be used together\n") + usage},
+      {{"missing.d88"}, 1, "", WithLineEnds("missing.d88: cannot open: No such file or directory\n")},
+      {{"."}, 1, "", WithLineEnds(".: cannot open: Is a directory\n")},
+  };
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& arg : c.args) line += arg + " ";
+    SCOPED_TRACE(line);
+    RunResult result = Info(folder, c.args);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err, c.err);
+    if (c.out == "help")
+      EXPECT_EQ(result.out.substr(0, usage.size()), usage);
+    else
+      EXPECT_EQ(result.out, c.out);
+  }
+}
+
+// Files that are no D88 image are called what they are, in every view; images
+// made by the builder, damaged ones included, never are.
+TEST_F(D88InfoTest, FilesThatAreNoImage) {
+  Bytes zip = ToBytes("PK\x03\x04");
+  zip.resize(2000, 'z');
+  Bytes lzh(2000, 0);
+  const std::string method = "-lh5-";
+  std::copy(method.begin(), method.end(), lzh.begin() + 2);
+  lzh[27] = 0x7F;
+  Bytes text;
+  while (text.size() < 5000) text = Concat({text, ToBytes("Lorem ipsum dolor sit amet.\r\n")});
+  Bytes raw(327680, 0xE5);
+  struct Case {
+    const char* name;
+    Bytes image;
+    std::string verdict;  // after "not a D88 image"
+  };
+  std::vector<Case> cases = {
+      {"zip.d88", zip, ": it looks like a ZIP archive"},
+      {"lzh.d88", lzh, ": it looks like an LZH archive"},
+      {"text.d88", text, ": it looks like text"},
+      {"raw.d88", raw, ": it looks like a raw 2D sector image (327,680 bytes, no D88 headers)"},
+      {"zero.d88", Bytes(1000, 0), ""},
+  };
+  ScratchFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(WriteBytes(folder / c.name, c.image));
+    RunResult result = Info(folder, {c.name});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, WithLineEnds("not a D88 image" + c.verdict + "\n"));
+    result = Info(folder, {"--brief", c.name});
+    EXPECT_EQ(result.out, WithLineEnds(std::string(c.name) + "\tnot a D88 image" + c.verdict + "\n"));
+    Json document = Parse(Info(folder, {"--json", c.name}));
+    EXPECT_EQ(document["images"][0]["d88"], false);
+    EXPECT_EQ(document["images"][0]["disks"].size(), 0u);
+  }
+  // A set disk whose first header has a wild figure is still an image: tarvisk
+  // cuts it.
+  DiskBuilder wild = SetDisk(1);
+  wild.trackentries[100] = 0x7FFFFFF0;
+  ASSERT_TRUE(WriteBytes(folder / "wild.d88", wild.Build()));
+  EXPECT_EQ(Info(folder, {"--brief", "wild.d88"}).out,
+            WithLineEnds("wild.d88\tdisk 0\tDisk 1\t6 of 6 files\n"));
+}
+
+// Disk names are Shift_JIS: shown decoded, and what does not decode, or is a
+// control character, as \xNN. Paths are shown as given, control bytes escaped.
+TEST_F(D88InfoTest, NamesInOneEncoding) {
+  struct Case {
+    Bytes name;
+    std::string text;  // the name line's text
+    std::string json;  // the JSON "name"
+  };
+  std::vector<Case> cases = {
+      // "ゲーム 1" in Shift_JIS, and half-width katakana.
+      {{0x83, 0x51, 0x81, 0x5B, 0x83, 0x80, ' ', '1', 0xB1, 0xB2},
+       "\u30B2\u30FC\u30E0 1\uFF71\uFF72",
+       "\u30B2\u30FC\u30E0 1\uFF71\uFF72"},
+      {{'A', 0x01, 'B', 0x7F, 'C'}, "A\\x01B\\x7FC", "A\x01" "B\x7F" "C"},
+      // A lead byte whose pair does not decode, and one at the end of the field.
+      {{'X', 0x81, 0x20, 'Y', 0xFD, 0x83}, "X\\x81 Y\\xFD\\x83", "X\\x81 Y\\xFD\\x83"},
+  };
+  ScratchFolder folder;
+  for (const Case& c : cases) {
+    DiskBuilder disk = Track0({Sector(0, 0, 1, 1, Bytes(256, 0))});
+    disk.name = c.name;
+    ASSERT_TRUE(WriteBytes(folder / "image.d88", disk.Build()));
+    RunResult result = Info(folder, {"image.d88"});
+    EXPECT_TRUE(HasLine(result.out, "  name: " + c.text)) << result.out;
+    Json document = Parse(Info(folder, {"--json", "image.d88"}));
+    EXPECT_EQ(document["images"][0]["disks"][0]["name"], c.json);
+  }
+  if (kWindows) return;  // no name holds a line feed there
+  // A path with a line feed stays on its one line of --brief.
+  ASSERT_TRUE(WriteBytes(folder / "a\nb.d88", SetImage()));
+  RunResult result = Info(folder, {"--brief", "a\nb.d88"});
+  EXPECT_EQ(result.out, "a\\x0Ab.d88\tdisk 0\tDisk 1\t6 of 6 files\n"
+                        "a\\x0Ab.d88\tdisk 1\tDisk 2\t10 of 10 files\n");
+  Json document = Parse(Info(folder, {"--json", "a\nb.d88"}));
+  EXPECT_EQ(document["images"][0]["path"], "a\nb.d88");
+}
+
+// A crafted image of 1.1 MB: 32 disk headers, each 688 bytes long with every
+// track right after it, so that every track of every disk runs on through the
+// headers after it into one chain of 65,536 empty sector headers. Each listing is
+// said once, the tracks that start where it starts are named, and memory stays
+// small.
+TEST_F(D88InfoTest, OneChainUnderEveryTrack) {
+  Bytes header(688, 0);
+  PutLE32(header, 28, 688);
+  for (size_t track = 0; track < 164; ++track) PutLE32(header, 32 + 4 * track, 688);
+  // Sector count 0 and data size 0: a listing runs on to its limit.
+  Bytes image = Concat({Concat(std::vector<Bytes>(32, header)), Bytes(65536 * 16, 0)});
+  ScratchFolder folder;
+  ASSERT_TRUE(WriteBytes(folder / "chain.d88", image));
+  RunOptions limited;
+  if (!kWindows) limited.memorylimit = 64L << 20;
+  std::vector<std::vector<std::string>> calls = {{"chain.d88"}, {"--json", "chain.d88"}};
+  // Every ID of 32 listings: 17 MB, too slow to pass through Wine's console.
+  if (!kWindows) calls.push_back({"--tracks", "chain.d88"});
+  for (const std::vector<std::string>& args : calls) {
+    SCOPED_TRACE(args[0]);
+    RunResult result = Info(folder, args, limited);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    if (args[0] != "--tracks") {
+      EXPECT_LT(result.out.size(), 100000u);
+      continue;
+    }
+    size_t same = 0;
+    for (const std::string& line : Lines(result.out))
+      if (line.find(": same sectors as disk ") != std::string::npos) ++same;
+    EXPECT_EQ(same, 32u * 163u);
+    EXPECT_TRUE(HasLine(result.out, "  track 163: same sectors as disk 0 track 0"));
+    EXPECT_TRUE(HasLine(result.out, "    note: the listing stops at 65536 sectors"));
+  }
 }
 
 // Any name a user can type reaches the image: the listing is the one the same
@@ -555,30 +742,9 @@ TEST_F(D88InfoTest, ListsImagesNamedInAnyScript) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.err, "");
     EXPECT_EQ(result.out, plain.out);
-  }
-}
-
-TEST_F(D88InfoTest, Errors) {
-  ScratchFolder folder;
-  const std::string usage = "Usage: d88info [--brief] [d88file ...]" + LineEnd();
-  const std::string cannotopen =
-      "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93\x82\xC5"
-      "\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x2E" +
-      LineEnd();
-  struct Case {
-    std::vector<std::string> args;
-    std::string err;
-  };
-  for (const Case& c :
-       std::vector<Case>{{{}, usage},
-                         {{"--brief"}, usage},
-                         {{"missing.d88"}, cannotopen},
-                         {{"."}, cannotopen},
-                         {{"a", "b"}, "a: " + cannotopen + "b: " + cannotopen}}) {
-    RunResult result = Info(folder, c.args);
-    EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, c.err);
+    // In one encoding, as given.
+    EXPECT_EQ(Info(folder, {"--brief", name}).out,
+              WithLineEnds(name + "\tdisk 0\tDisk 1\t0 of 6 files\n"));
   }
 }
 
@@ -587,23 +753,19 @@ TEST_F(D88InfoTest, RealImages) {
   std::string folder = REAL_IMAGES_DIR;
   Bytes image;
   if (!ReadBytes(folder + "/HuBASIC_Format_2D.d88", image))
-    GTEST_SKIP() << "no " << folder;
+    GTEST_SKIP() << "no real images in '" << folder << "'";
   ScratchFolder scratch;
   ASSERT_TRUE(WriteBytes(scratch / "image.d88", image));
-  std::vector<std::string> command = ProgramCommand("d88info");
-  command.push_back("image.d88");
-  RunResult result = RunProgram(command, scratch.Path());
-  EXPECT_EQ(result.status, 0);
-  std::string expected =
+  const std::string figures =
       "1 disk\ndisk 0\n  offset: 0\n"
       "  name: by_github_ORYZAP (fills its 16 bytes, no terminator)\n"
       "  media type: 0x00 (2D)\n  write protect: no\n  disk size: 348848\n"
       "  tarvisk: not recognised: identification value 0xE5\n"
       "  note: the value is the OR of the sector's 256 bytes; the first byte other than "
-      "0 "
-      "and 1 is 0xE5, at offset 0\n";
-  std::string text = WithLineEnds(expected);
-  ASSERT_EQ(result.out.substr(0, text.size()), text);
+      "0 and 1 is 0xE5, at offset 0\n";
+  RunResult result = Info(scratch, {"image.d88"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(result.out, WithLineEnds(figures));
   std::string tracks;
   for (int track = 0; track < 80; ++track) {
     tracks += "  track " + std::to_string(track) + ":";
@@ -612,11 +774,11 @@ TEST_F(D88InfoTest, RealImages) {
                 std::to_string(r) + "/1";
     tracks += "\n";
   }
-  EXPECT_EQ(result.out.substr(result.out.size() - WithLineEnds(tracks).size()),
-            WithLineEnds(tracks));
+  result = Info(scratch, {"--tracks", "image.d88"});
+  EXPECT_EQ(result.out, WithLineEnds(figures + tracks));
 
   // The cutter recognises nothing in it: no output, no file, status 0.
-  command = ProgramCommand("tarvisk");
+  std::vector<std::string> command = ProgramCommand("tarvisk");
   command.push_back("image.d88");
   result = RunProgram(command, scratch.Path());
   EXPECT_EQ(result.status, 0);

@@ -128,6 +128,11 @@ RunResult RunProgram(const std::vector<std::string>& command, const std::string&
                       static_cast<rlim_t>(options.filelimit)};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
     }
+    if (options.memorylimit >= 0) {
+      rlimit limit = {static_cast<rlim_t>(options.memorylimit),
+                      static_cast<rlim_t>(options.memorylimit)};
+      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+    }
     std::vector<char*> argv;
     for (const std::string& part : command)
       argv.push_back(const_cast<char*>(part.c_str()));

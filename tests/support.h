@@ -38,6 +38,7 @@ struct RunOptions {
   std::string output;            // standard output goes to this file, not captured
   bool closeoutput = false;      // the program starts with standard output closed
   long filelimit = -1;           // largest file it may write, in bytes (SIGXFSZ ignored)
+  long memorylimit = -1;         // largest address space it may have, in bytes
 };
 
 // Runs `command` (program first) in `folder`, standard output and error going to
