@@ -1,33 +1,58 @@
 #include "savefile.h"
 
+#include <cerrno>
 #include <cstdio>
 
 #ifdef _WIN32
+// rand_s is declared only on request.
+#define _CRT_RAND_S
 #include <fcntl.h>
 #include <io.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <windows.h>
 #else
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#ifdef __linux__
+#include <sys/random.h>
+#endif
 #endif
 
 namespace {
 
+// A temporary name whose random part another run has taken is drawn again this
+// many times; with 64 random bits only a file of that name left on purpose, or
+// by a run stopped long ago, leads here.
+constexpr int kNameTries = 8;
+
 #ifdef _WIN32
-unsigned long ProcessId() {
-  static const unsigned long id = GetCurrentProcessId();
-  return id;
+// The system's random source (RtlGenRandom beneath, in every C runtime).
+bool RandomBits(unsigned char (&bytes)[8]) {
+  for (int half = 0; half < 2; ++half) {
+    unsigned int value = 0;
+    if (rand_s(&value) != 0) return false;
+    for (int i = 0; i < 4; ++i)
+      bytes[half * 4 + i] = static_cast<unsigned char>(value >> (8 * i));
+  }
+  return true;
 }
 
-// The C runtime's streams have no exclusive mode here; the descriptor does.
-std::FILE* CreateNew(const char* path) {
+// The C runtime's streams have no exclusive mode here; the descriptor does. Null
+// with `taken` set when a file of that name exists.
+std::FILE* CreateNew(const char* path, bool& taken) {
   int descriptor =
       _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
+  taken = descriptor < 0 && errno == EEXIST;
   if (descriptor < 0) return nullptr;
   std::FILE* file = _fdopen(descriptor, "wb");
   if (file == nullptr) _close(descriptor);
   return file;
 }
+
+// Windows keeps the new file's attributes, as it always has.
+void KeepAccess(std::FILE*, const char*) {}
 
 // A plain rename will not replace a file on Windows. A file open elsewhere (the
 // image itself, say) cannot be replaced, and so is kept. So is a read-only one, as
@@ -40,14 +65,47 @@ bool TakeName(const char* from, const char* to) {
   return MoveFileExA(from, to, MOVEFILE_REPLACE_EXISTING) != 0;
 }
 #else
-unsigned long ProcessId() {
-  static const unsigned long id = static_cast<unsigned long>(getpid());
-  return id;
+// The system's random source, never waiting for it: getrandom where the kernel
+// has it (one call, no file), else /dev/urandom.
+bool RandomBits(unsigned char (&bytes)[8]) {
+#ifdef __linux__
+  if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) == static_cast<ssize_t>(sizeof bytes))
+    return true;
+#endif
+  int descriptor = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
+  if (descriptor < 0) return false;
+  bool whole = read(descriptor, bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes);
+  close(descriptor);
+  return whole;
 }
 
 // Exclusive creation never follows a link, and never shares a file with anyone.
-std::FILE* CreateNew(const char* path) {
-  return std::fopen(path, "wbx");
+// Null with `taken` set when a file of that name exists.
+std::FILE* CreateNew(const char* path, bool& taken) {
+  int descriptor = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  taken = descriptor < 0 && errno == EEXIST;
+  if (descriptor < 0) return nullptr;
+  std::FILE* file = fdopen(descriptor, "wb");
+  if (file == nullptr) close(descriptor);
+  return file;
+}
+
+// A replaced file's owner, group and permission bits pass to the new one, each
+// where this process may set it (the owner only as root, the group where it
+// belongs to it), and a set-ID bit only with what it names; a new file keeps
+// what the umask gave it. A link's are not taken: the link itself is replaced.
+void KeepAccess(std::FILE* file, const char* name) {
+  struct stat old;
+  if (lstat(name, &old) != 0 || !S_ISREG(old.st_mode)) return;
+  int descriptor = fileno(file);
+  bool both = fchown(descriptor, old.st_uid, old.st_gid) == 0;
+  bool group = both || fchown(descriptor, static_cast<uid_t>(-1), old.st_gid) == 0;
+  mode_t kept = 01777;
+  if (both) kept |= S_ISUID;
+  if (group) kept |= S_ISGID;
+  // A file system without permissions (FAT, say) may refuse; the file is no
+  // less whole for that.
+  fchmod(descriptor, old.st_mode & kept);
 }
 
 // Atomic: the name holds the old file or the new one, whenever the run stops. A
@@ -58,29 +116,45 @@ bool TakeName(const char* from, const char* to) {
 }
 #endif
 
+// The random part of this run's temporary names: drawn once, and again only when
+// a name is taken.
+char randompart[17] = "";
+
+bool DrawRandomPart() {
+  unsigned char bytes[8];
+  if (!RandomBits(bytes)) return false;
+  for (int i = 0; i < 8; ++i)
+    std::snprintf(randompart + 2 * i, 3, "%02x", static_cast<unsigned>(bytes[i]));
+  return true;
+}
+
 }  // namespace
 
 bool SaveFile(const char* name, const uint8_t* bytes, int32_t size) {
-  // Named for the file it becomes and the run that writes it, so that a user who
-  // finds one after a crash knows what it is, and two runs in one folder never
-  // share one.
+  // Named for the file it becomes, so that a user who finds one after a crash
+  // knows what it is. The random part, not the process number, keeps runs apart:
+  // two runs in separate containers may both be process 1. A file of the name is
+  // never removed, whoever left it: it may be another run's, still being written.
   char temporary[64];
-  int length =
-      std::snprintf(temporary, sizeof temporary, "%s.tarvisk-%lu.tmp", name, ProcessId());
-  if (length < 0 || length >= static_cast<int>(sizeof temporary)) return false;
-  std::FILE* file = CreateNew(temporary);
-  if (file == nullptr) {
-    // Left by an earlier run that had this process number and was stopped.
-    std::remove(temporary);
-    file = CreateNew(temporary);
-    if (file == nullptr) return false;
+  std::FILE* file = nullptr;
+  for (int attempt = 0; file == nullptr && attempt < kNameTries; ++attempt) {
+    if ((randompart[0] == '\0' || attempt > 0) && !DrawRandomPart()) return false;
+    int length = std::snprintf(temporary, sizeof temporary, "%s.tarvisk-%s.tmp", name,
+                               randompart);
+    if (length < 0 || length >= static_cast<int>(sizeof temporary)) return false;
+    bool taken = false;
+    file = CreateNew(temporary, taken);
+    if (file == nullptr && !taken) return false;
   }
+  if (file == nullptr) return false;
   // One write of the whole file; a stream buffer would only copy it once more.
   std::setvbuf(file, nullptr, _IONBF, 0);
   bool written =
       std::fwrite(bytes, 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
+  if (written) KeepAccess(file, name);
   if (std::fclose(file) != 0) written = false;
   if (written && TakeName(temporary, name)) return true;
+  // Only the file this run created is removed.
   std::remove(temporary);
   return false;
 }
