@@ -74,7 +74,8 @@ bool RandomBits(unsigned char (&bytes)[8]) {
 #endif
   int descriptor = open("/dev/urandom", O_RDONLY | O_CLOEXEC);
   if (descriptor < 0) return false;
-  bool whole = read(descriptor, bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes);
+  bool whole =
+      read(descriptor, bytes, sizeof bytes) == static_cast<ssize_t>(sizeof bytes);
   close(descriptor);
   return whole;
 }
@@ -139,8 +140,8 @@ bool SaveFile(const char* name, const uint8_t* bytes, int32_t size) {
   std::FILE* file = nullptr;
   for (int attempt = 0; file == nullptr && attempt < kNameTries; ++attempt) {
     if ((randompart[0] == '\0' || attempt > 0) && !DrawRandomPart()) return false;
-    int length = std::snprintf(temporary, sizeof temporary, "%s.tarvisk-%s.tmp", name,
-                               randompart);
+    int length =
+        std::snprintf(temporary, sizeof temporary, "%s.tarvisk-%s.tmp", name, randompart);
     if (length < 0 || length >= static_cast<int>(sizeof temporary)) return false;
     bool taken = false;
     file = CreateNew(temporary, taken);

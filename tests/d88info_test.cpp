@@ -1,6 +1,7 @@
 // d88info end to end: its whole output for a small image, its errors, and the
 // figures of real images made by other tools when they are at hand.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -622,6 +623,38 @@ TEST_F(D88InfoTest, RealImages) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out + result.err, "");
   EXPECT_EQ(scratch.Files().size(), 1u);
+}
+
+// A FIFO that no one writes is no image: said at once, and the next image is
+// listed. A listing read by `head -c1` is cut short by a failed write, which is
+// said, not by SIGPIPE (at its default here, as a shell leaves it).
+TEST_F(D88InfoTest, AFifoOrAClosedPipeStopsNothing) {
+  if (LineEnd() == "\r\n") GTEST_SKIP() << "Windows has no FIFOs";
+  ScratchFolder folder;
+  ASSERT_TRUE(WriteBytes(folder / "a.d88", SetImage()));
+  ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0644), 0);
+  RunOptions limited;
+  limited.timelimit = 10;
+  std::vector<std::string> command = ProgramCommand("d88info");
+  for (const char* arg : {"--brief", "a.d88", "fifo", "a.d88"}) command.push_back(arg);
+  RunResult result = RunProgram(command, folder.Path(), limited);
+  EXPECT_FALSE(result.killed) << "still running after 10 seconds, killed";
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err,
+            "fifo: \x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76"
+            "\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x2E\n");
+  const std::string a =
+      "a.d88\tdisk 0\tDisk 1\t6 of 6 files\na.d88\tdisk 1\tDisk 2\t10 of 10 files\n";
+  EXPECT_EQ(result.out, a + a);
+
+  RunOptions head;
+  head.outputread = 1;
+  command = ProgramCommand("d88info");
+  command.push_back("a.d88");
+  result = RunProgram(command, folder.Path(), head);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "2");
+  EXPECT_EQ(result.err, "cannot write standard output\n");
 }
 
 }  // namespace
