@@ -628,7 +628,7 @@ TEST_F(D88InfoTest, RealImages) {
 // A FIFO that no one writes is no image: said at once, and the next image is
 // listed. A listing read by `head -c1` is cut short by a failed write, which is
 // said, not by SIGPIPE (at its default here, as a shell leaves it).
-TEST_F(D88InfoTest, AFifoOrAClosedPipeStopsNothing) {
+TEST_F(D88InfoTest, NeitherAFifoNorAClosedPipeHangsOrKillsIt) {
   if (LineEnd() == "\r\n") GTEST_SKIP() << "Windows has no FIFOs";
   ScratchFolder folder;
   ASSERT_TRUE(WriteBytes(folder / "a.d88", SetImage()));
