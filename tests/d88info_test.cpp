@@ -640,16 +640,16 @@ TEST_F(D88InfoTest, NeitherAFifoNorAClosedPipeHangsOrKillsIt) {
   RunResult result = RunProgram(command, folder.Path(), limited);
   EXPECT_FALSE(result.killed) << "still running after 10 seconds, killed";
   EXPECT_EQ(result.status, 1);
-  EXPECT_EQ(result.err,
-            "fifo: \x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76"
-            "\x83\x93\x82\xC5\x82\xAB\x82\xDC\x82\xB9\x82\xF1\x2E\n");
+  EXPECT_EQ(result.err.rfind("fifo: cannot open", 0), 0u) << result.err;
   const std::string a =
       "a.d88\tdisk 0\tDisk 1\t6 of 6 files\na.d88\tdisk 1\tDisk 2\t10 of 10 files\n";
   EXPECT_EQ(result.out, a + a);
 
+  // The tracks make the listing longer than the pipe holds.
   RunOptions head;
   head.outputread = 1;
   command = ProgramCommand("d88info");
+  command.push_back("--tracks");
   command.push_back("a.d88");
   result = RunProgram(command, folder.Path(), head);
   EXPECT_EQ(result.status, 1);
