@@ -39,20 +39,30 @@ bool RandomBits(unsigned char (&bytes)[8]) {
   return true;
 }
 
-// The C runtime's streams have no exclusive mode here; the descriptor does. Null
-// with `taken` set when a file of that name exists.
-std::FILE* CreateNew(const char* path, bool& taken) {
+// Exclusive creation: -1, with `taken` set when a file of that name exists.
+int CreateNew(const char* path, bool& taken) {
   int descriptor =
       _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY, _S_IREAD | _S_IWRITE);
   taken = descriptor < 0 && errno == EEXIST;
-  if (descriptor < 0) return nullptr;
-  std::FILE* file = _fdopen(descriptor, "wb");
-  if (file == nullptr) _close(descriptor);
-  return file;
+  return descriptor;
+}
+
+bool WriteAll(int descriptor, const uint8_t* bytes, int32_t size) {
+  while (size > 0) {
+    int wrote = _write(descriptor, bytes, static_cast<unsigned>(size));
+    if (wrote <= 0) return false;
+    bytes += wrote;
+    size -= wrote;
+  }
+  return true;
+}
+
+bool CloseFile(int descriptor) {
+  return _close(descriptor) == 0;
 }
 
 // Windows keeps the new file's attributes, as it always has.
-void KeepAccess(std::FILE*, const char*) {}
+void KeepAccess(int, const char*) {}
 
 // A plain rename will not replace a file on Windows. A file open elsewhere (the
 // image itself, say) cannot be replaced, and so is kept. So is a read-only one, as
@@ -80,25 +90,37 @@ bool RandomBits(unsigned char (&bytes)[8]) {
   return whole;
 }
 
-// Exclusive creation never follows a link, and never shares a file with anyone.
-// Null with `taken` set when a file of that name exists.
-std::FILE* CreateNew(const char* path, bool& taken) {
+// Exclusive creation never follows a link, and never shares a file with anyone:
+// -1, with `taken` set when a file of that name exists.
+int CreateNew(const char* path, bool& taken) {
   int descriptor = open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
   taken = descriptor < 0 && errno == EEXIST;
-  if (descriptor < 0) return nullptr;
-  std::FILE* file = fdopen(descriptor, "wb");
-  if (file == nullptr) close(descriptor);
-  return file;
+  return descriptor;
+}
+
+// A full disk or a file size limit shows as a short write, then as an error.
+bool WriteAll(int descriptor, const uint8_t* bytes, int32_t size) {
+  while (size > 0) {
+    ssize_t wrote = write(descriptor, bytes, static_cast<size_t>(size));
+    if (wrote < 0 && errno == EINTR) continue;
+    if (wrote <= 0) return false;
+    bytes += wrote;
+    size -= static_cast<int32_t>(wrote);
+  }
+  return true;
+}
+
+bool CloseFile(int descriptor) {
+  return close(descriptor) == 0;
 }
 
 // A replaced file's owner, group and permission bits pass to the new one, each
 // where this process may set it (the owner only as root, the group where it
 // belongs to it), and a set-ID bit only with what it names; a new file keeps
 // what the umask gave it. A link's are not taken: the link itself is replaced.
-void KeepAccess(std::FILE* file, const char* name) {
+void KeepAccess(int descriptor, const char* name) {
   struct stat old;
   if (lstat(name, &old) != 0 || !S_ISREG(old.st_mode)) return;
-  int descriptor = fileno(file);
   bool both = fchown(descriptor, old.st_uid, old.st_gid) == 0;
   bool group = both || fchown(descriptor, static_cast<uid_t>(-1), old.st_gid) == 0;
   mode_t kept = 01777;
@@ -137,23 +159,22 @@ bool SaveFile(const char* name, const uint8_t* bytes, int32_t size) {
   // two runs in separate containers may both be process 1. A file of the name is
   // never removed, whoever left it: it may be another run's, still being written.
   char temporary[64];
-  std::FILE* file = nullptr;
-  for (int attempt = 0; file == nullptr && attempt < kNameTries; ++attempt) {
+  int file = -1;
+  for (int attempt = 0; file < 0 && attempt < kNameTries; ++attempt) {
     if ((randompart[0] == '\0' || attempt > 0) && !DrawRandomPart()) return false;
     int length =
         std::snprintf(temporary, sizeof temporary, "%s.tarvisk-%s.tmp", name, randompart);
     if (length < 0 || length >= static_cast<int>(sizeof temporary)) return false;
     bool taken = false;
     file = CreateNew(temporary, taken);
-    if (file == nullptr && !taken) return false;
+    if (file < 0 && !taken) return false;
   }
-  if (file == nullptr) return false;
-  // One write of the whole file; a stream buffer would only copy it once more.
-  std::setvbuf(file, nullptr, _IONBF, 0);
-  bool written =
-      std::fwrite(bytes, 1, static_cast<size_t>(size), file) == static_cast<size_t>(size);
+  if (file < 0) return false;
+  // The whole file in one write where the system takes it; no stream buffer, which
+  // would only copy it once more.
+  bool written = WriteAll(file, bytes, size);
   if (written) KeepAccess(file, name);
-  if (std::fclose(file) != 0) written = false;
+  if (!CloseFile(file)) written = false;
   if (written && TakeName(temporary, name)) return true;
   // Only the file this run created is removed.
   std::remove(temporary);
