@@ -174,6 +174,9 @@ bool SaveFile(const char* name, const uint8_t* bytes, int32_t size) {
   // would only copy it once more.
   bool written = WriteAll(file, bytes, size);
   if (written) KeepAccess(file, name);
+  // Not forced to the disk before the rename: on ext4 that made a cut of 64 disks
+  // eight to eleven times slower, and a stopped run, unlike a power cut, loses
+  // nothing without it.
   if (!CloseFile(file)) written = false;
   if (written && TakeName(temporary, name)) return true;
   // Only the file this run created is removed.
