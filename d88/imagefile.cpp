@@ -7,6 +7,10 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 
 namespace {
@@ -24,8 +28,20 @@ std::FILE* OpenForReading(const char* path) {
   return _wfopen(wide.data(), L"rb");
 }
 #else
+// Only a regular file or a block device can be an image. The open itself never
+// waits: a FIFO with no writer would block a plain open forever, and a terminal
+// must not become the run's controlling one.
 std::FILE* OpenForReading(const char* path) {
-  return std::fopen(path, "rb");
+  int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (descriptor < 0) return nullptr;
+  struct stat info;
+  int flags = fcntl(descriptor, F_GETFL);
+  std::FILE* file = nullptr;
+  if (fstat(descriptor, &info) == 0 && (S_ISREG(info.st_mode) || S_ISBLK(info.st_mode)) &&
+      flags != -1 && fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0)
+    file = fdopen(descriptor, "rb");
+  if (file == nullptr) close(descriptor);
+  return file;
 }
 #endif
 

@@ -21,8 +21,10 @@ class ImageFile {
   ImageFile& operator=(const ImageFile&) = delete;
 
   // Opens `path` (UTF-8 on Windows, the name's bytes elsewhere) for binary
-  // reading, closing any file open before. False when it cannot be opened, or
-  // cannot be sought or read at its start: a pipe or a directory is no image.
+  // reading, closing any file open before, without ever waiting. False when it
+  // cannot be opened, or cannot be sought or read at its start, and on POSIX
+  // when it is neither a regular file nor a block device: a pipe, a FIFO, a
+  // terminal or a directory is no image.
   bool Open(const char* path);
   void Close();
   // The length of the open file, or -1 when there is none or it cannot be told.

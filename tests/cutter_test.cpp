@@ -64,11 +64,18 @@ const std::vector<SetFile> kDisk2Files = {
     {"MUS", {{76, 16, 1}}},
 };
 
+// A file's permission bits, and its owner and group where they are given.
+struct Access {
+  unsigned mode = 0;
+  long owner = -1, group = -1;
+};
+
 // What a run is expected to leave: output, and files by name.
 struct Expected {
   int status = 0;
   std::string out, err;
   std::map<std::string, Bytes> files;
+  std::map<std::string, Access> access;  // of some of the files
   int32_t music = 0;
 
   // Adds a recognised disk's message and files; `skip` names files not cut.
@@ -130,6 +137,8 @@ void Check(const Case& c) {
   for (const std::string& part : ProgramCommand("tarvisk")) command.push_back(part);
   command.insert(command.end(), c.args.begin(), c.args.end());
   RunResult result = RunProgram(command, folder.Path(), c.options);
+  EXPECT_FALSE(result.killed) << "still running after " << c.options.timelimit
+                              << " seconds, killed";
   EXPECT_EQ(result.status, c.expected.status);
   EXPECT_EQ(HexDiff(ToBytes(c.expected.out), ToBytes(result.out)), "")
       << "standard output";
@@ -146,6 +155,17 @@ void Check(const Case& c) {
   }
   for (const auto& [name, bytes] : actual)
     EXPECT_TRUE(files.count(name) != 0) << "unexpected file " << name;
+  for (const auto& [name, access] : c.expected.access) {
+    struct stat info;
+    ASSERT_EQ(lstat((folder / name).c_str(), &info), 0) << name;
+    EXPECT_EQ(info.st_mode & 07777, access.mode) << "mode of " << name;
+    if (access.owner >= 0) {
+      EXPECT_EQ(static_cast<long>(info.st_uid), access.owner) << "owner of " << name;
+    }
+    if (access.group >= 0) {
+      EXPECT_EQ(static_cast<long>(info.st_gid), access.group) << "group of " << name;
+    }
+  }
 }
 
 TEST_F(CutterTest, CommandLineAndOpenErrors) {
@@ -346,12 +366,48 @@ TEST_F(CutterTest, NothingIsLost) {
   cases.push_back(named);
 
   if (!kWindows) {
-    // A re-run that may write no file over 2,048 bytes: DRIVER (3,584), MUS00
-    // (2,816) and MUS03 (4,096) cannot be written, and their earlier files stay.
+    // A run that may write no file over 2,048 bytes (`ulimit -f 2`): DRIVER
+    // (3,584), MUS00 (2,816) and MUS03 (4,096) cannot be written; the rest are.
+    // SIGXFSZ is at its default, as a shell leaves it. On a re-run the earlier
+    // files of those three names stay.
     Case limited{"a re-run under a file size limit",    {"image.d88"}, image, false,
                  keeping({"DRIVER", "MUS00", "MUS03"}), earlier};
     limited.options.filelimit = 2048;
     cases.push_back(limited);
+    Case fresh{"a file size limit, no earlier files",
+               {"image.d88"},
+               image,
+               false,
+               limited.expected,
+               nullptr};
+    for (const char* name : {"DRIVER", "MUS00", "MUS03"})
+      fresh.expected.files.erase(name);
+    fresh.options.filelimit = 2048;
+    cases.push_back(fresh);
+
+    // A replaced file keeps its permission bits, and as root its owner and group
+    // too; a new file follows the umask.
+    Case kept{"modes, owner and group kept", {"image.d88"}, image, false, all, nullptr};
+    kept.before = "umask 022";
+    kept.prepare = [earlier](const ScratchFolder& f) {
+      earlier(f);
+      ASSERT_EQ(chmod((f / "DRIVER").c_str(), 0600), 0);
+      ASSERT_EQ(chmod((f / "SEDAT").c_str(), 0751), 0);
+      ASSERT_EQ(unlink((f / "MUS00").c_str()), 0);
+      if (geteuid() == 0) {
+        ASSERT_EQ(chown((f / "SEDAT").c_str(), 1234, 5678), 0);
+      }
+    };
+    kept.expected.access["DRIVER"] = {0600};
+    kept.expected.access["SEDAT"] = {0751};
+    if (geteuid() == 0) kept.expected.access["SEDAT"] = {0751, 1234, 5678};
+    kept.expected.access["MUS00"] = {0644};
+    cases.push_back(kept);
+    Case masked{"new files follow the umask", {"image.d88"}, image, false, all, nullptr};
+    masked.before = "umask 027";
+    masked.expected.access["DRIVER"] = {0640};
+    masked.expected.access["MUS13"] = {0640};
+    cases.push_back(masked);
 
     // Links are replaced, never written through: /dev/full would fail any write.
     ScratchFolder elsewhere;
@@ -362,24 +418,98 @@ TEST_F(CutterTest, NothingIsLost) {
       ASSERT_EQ(symlink(target.c_str(), (f / "DRIVER").c_str()), 0);
       ASSERT_EQ(symlink("/dev/full", (f / "SEDAT").c_str()), 0);
     };
-    // A temporary file left by a stopped run whose process number this run has:
-    // taken away, though it is a link, and its target left alone.
-    Case stale{"a temporary file left by an earlier run",
-               {"image.d88"},
-               image,
-               false,
-               all,
-               nullptr};
-    stale.before = "ln -s '" + target + "' DRIVER.tarvisk-$$.tmp";
     for (const Case& c : cases) Check(c);
     Check(links);
-    Check(stale);
     Bytes after;
     ASSERT_TRUE(ReadBytes(target, after));
     EXPECT_EQ(HexDiff(ToBytes("target\n"), after), "") << "the link's target";
     return;
   }
   for (const Case& c : cases) Check(c);
+}
+
+// Two runs at once in one folder, each in a PID namespace of its own (as in two
+// containers), so that both are process 1: each name ends holding one run's whole
+// file, neither run reports a failure, and no temporary file is left. Files named
+// as a run that is process 1 would once have named its temporary files are
+// another's, and are left alone.
+TEST_F(CutterTest, TwoRunsAtOnceFromSeparateContainers) {
+  if (kWindows) GTEST_SKIP() << "Windows has no PID namespaces";
+  ScratchFolder folder;
+  std::vector<std::string> unshare = {"unshare", "--pid", "--fork"};
+  auto works = [&folder](std::vector<std::string> command) {
+    command.push_back("true");
+    return RunProgram(command, folder.Path()).status == 0;
+  };
+  if (!works(unshare)) {
+    unshare = {"unshare", "--user", "--map-root-user", "--pid", "--fork"};
+    if (!works(unshare))
+      GTEST_SKIP() << "no PID namespace can be made here: unshare --pid --fork fails, "
+                      "with a user namespace too";
+  }
+  // Two images of 64 disks whose files differ in every byte but the first.
+  std::map<std::string, Expected> runs;
+  for (const std::string run : {"a", "b"}) {
+    std::vector<Bytes> disks;
+    Expected& expected = runs[run];
+    for (int32_t i = 0; i < 64; ++i) {
+      DiskBuilder disk = CompactSetDisk(1 + i % 2);
+      for (auto& [track, sectors] : disk.tracks)
+        for (SectorRecord& sector : sectors)
+          for (size_t at = 1; track != 0 && run == "b" && at < sector.data.size(); ++at)
+            sector.data[at] ^= 0xFF;
+      disks.push_back(disk.Build());
+      expected.AddDisk(disk, 1 + i % 2);
+    }
+    ASSERT_TRUE(WriteBytes(folder / (run + ".d88"), Concat(disks)));
+  }
+  ScratchFolder target;
+  ASSERT_TRUE(WriteBytes(target / "target", ToBytes("target\n")));
+  ASSERT_EQ(
+      symlink((target / "target").c_str(), (folder / "DRIVER.tarvisk-1.tmp").c_str()), 0);
+  ASSERT_TRUE(WriteBytes(folder / "SEDAT.tarvisk-1.tmp", ToBytes("another run's\n")));
+
+  ScratchFolder logs;
+  std::string script = "for run in a b; do (";
+  for (const std::string& word : unshare) script += word + " ";
+  script += "\"$@\" $run.d88 >'" + logs.Path() + "'/$run.out 2>'" + logs.Path() +
+            "'/$run.err; echo $? >'" + logs.Path() + "'/$run.status) & done; wait";
+  std::vector<std::string> command = {"sh", "-c", script, "sh"};
+  for (const std::string& part : ProgramCommand("tarvisk")) command.push_back(part);
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    RunOptions options;
+    options.timelimit = 60;
+    RunResult both = RunProgram(command, folder.Path(), options);
+    ASSERT_EQ(both.status, 0) << both.err;
+    std::map<std::string, Bytes> logged = logs.Files();
+    for (const auto& [run, expected] : runs) {
+      EXPECT_EQ(ToBytes("0\n"), logged[run + ".status"]) << "run " << run;
+      EXPECT_EQ(HexDiff(ToBytes(expected.out), logged[run + ".out"]), "")
+          << "run " << run;
+      EXPECT_EQ(HexDiff(Bytes(), logged[run + ".err"]), "") << "run " << run;
+    }
+    std::map<std::string, Bytes> actual = folder.Files();
+    for (const auto& [name, bytes] : runs["a"].files) {
+      auto found = actual.find(name);
+      if (found == actual.end()) {
+        ADD_FAILURE() << "missing file " << name;
+        continue;
+      }
+      EXPECT_TRUE(found->second == bytes || found->second == runs["b"].files[name])
+          << name << " holds neither run's file";
+      actual.erase(found);
+    }
+    for (const char* name : {"a.d88", "b.d88", "SEDAT.tarvisk-1.tmp"}) actual.erase(name);
+    EXPECT_EQ(actual["DRIVER.tarvisk-1.tmp"], ToBytes("(a link)"));
+    actual.erase("DRIVER.tarvisk-1.tmp");
+    for (const auto& [name, bytes] : actual) ADD_FAILURE() << "unexpected file " << name;
+  }
+  Bytes after;
+  EXPECT_TRUE(ReadBytes(folder / "SEDAT.tarvisk-1.tmp", after));
+  EXPECT_EQ(HexDiff(ToBytes("another run's\n"), after), "");
+  ASSERT_TRUE(ReadBytes(target / "target", after));
+  EXPECT_EQ(HexDiff(ToBytes("target\n"), after), "") << "the link's target";
 }
 
 // Images are named in every script; on Windows too, whatever the system's code
@@ -398,7 +528,8 @@ TEST_F(CutterTest, ImagesNamedInAnyScript) {
 }
 
 // Standard output that cannot be written: every file is still cut, and the run
-// says so and ends with status 1.
+// says so and ends with status 1. Read by `head -c1`, 64 disks' lines go on long
+// after the reader has gone; SIGPIPE is at its default, as a shell leaves it.
 TEST_F(CutterTest, LostProgressLinesAreAFailure) {
   if (kWindows) GTEST_SKIP() << "standard output is a file here";
   Expected lost = WholeSet();
@@ -410,20 +541,46 @@ TEST_F(CutterTest, LostProgressLinesAreAFailure) {
   full.options.output = "/dev/full";
   Case closed{"standard output closed", {"image.d88"}, image, false, lost, nullptr};
   closed.options.closeoutput = true;
+  std::vector<Bytes> disks;
+  Expected many;
+  for (int32_t i = 0; i < 64; ++i) {
+    DiskBuilder disk = CompactSetDisk(1 + i % 2);
+    disks.push_back(disk.Build());
+    many.AddDisk(disk, 1 + i % 2);
+  }
+  many.out = many.out.substr(0, 1);
+  many.err = lost.err;
+  many.status = 1;
+  Case head{"64 disks, standard output read by head -c1",
+            {"image.d88"},
+            Concat(disks),
+            false,
+            many,
+            nullptr};
+  head.options.outputread = 1;
   if (access("/dev/full", W_OK) == 0) Check(full);
   Check(closed);
+  Check(head);
 }
 
-// An image that cannot be sought is not an empty image: the open failure.
-TEST_F(CutterTest, AnImageThatCannotBeSoughtCannotBeOpened) {
-  if (kWindows) GTEST_SKIP() << "no pipe is given as a path there";
+// What cannot be sought, or is not a regular file or a block device, is no image:
+// the open failure, at once. A FIFO that no one writes would block a plain open.
+TEST_F(CutterTest, OnlyAFileOrADiskIsAnImage) {
+  if (kWindows) GTEST_SKIP() << "no pipe or FIFO is given as a path there";
   Bytes image = SetImage();
   Expected cannotopen;
   cannotopen.status = 1;
   cannotopen.err = kCannotOpen;
   Case piped{"a pipe", {"/dev/stdin"}, {}, true, cannotopen, nullptr};
   piped.options.input = &image;
-  Check(piped);
+  Case fifo{"a FIFO with no writer", {"fifo"}, {}, true, cannotopen, nullptr};
+  fifo.prepare = [](const ScratchFolder& f) {
+    ASSERT_EQ(mkfifo((f / "fifo").c_str(), 0644), 0);
+  };
+  fifo.options.timelimit = 10;
+  // Seekable, and empty: read as an empty image, it would be no error.
+  Case device{"a character device", {"/dev/null"}, {}, true, cannotopen, nullptr};
+  for (const Case& c : {piped, fifo, device}) Check(c);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // command line and errors, hostile images, and the figures of real images made by
 // other tools when they are at hand.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
@@ -784,6 +785,38 @@ TEST_F(D88InfoTest, RealImages) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out + result.err, "");
   EXPECT_EQ(scratch.Files().size(), 1u);
+}
+
+// A FIFO that no one writes is no image: said at once, and the next image is
+// listed. A listing read by `head -c1` is cut short by a failed write, which is
+// said, not by SIGPIPE (at its default here, as a shell leaves it).
+TEST_F(D88InfoTest, NeitherAFifoNorAClosedPipeHangsOrKillsIt) {
+  if (LineEnd() == "\r\n") GTEST_SKIP() << "Windows has no FIFOs";
+  ScratchFolder folder;
+  ASSERT_TRUE(WriteBytes(folder / "a.d88", SetImage()));
+  ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0644), 0);
+  RunOptions limited;
+  limited.timelimit = 10;
+  std::vector<std::string> command = ProgramCommand("d88info");
+  for (const char* arg : {"--brief", "a.d88", "fifo", "a.d88"}) command.push_back(arg);
+  RunResult result = RunProgram(command, folder.Path(), limited);
+  EXPECT_FALSE(result.killed) << "still running after 10 seconds, killed";
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.err, "fifo: cannot open: not a regular file\n");
+  const std::string a =
+      "a.d88\tdisk 0\tDisk 1\t6 of 6 files\na.d88\tdisk 1\tDisk 2\t10 of 10 files\n";
+  EXPECT_EQ(result.out, a + a);
+
+  // The tracks make the listing longer than the pipe holds.
+  RunOptions head;
+  head.outputread = 1;
+  command = ProgramCommand("d88info");
+  command.push_back("--tracks");
+  command.push_back("a.d88");
+  result = RunProgram(command, folder.Path(), head);
+  EXPECT_EQ(result.status, 1);
+  EXPECT_EQ(result.out, "2");
+  EXPECT_EQ(result.err, "cannot write standard output\n");
 }
 
 }  // namespace

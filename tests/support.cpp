@@ -5,6 +5,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <clocale>
@@ -111,9 +112,19 @@ RunResult RunProgram(const std::vector<std::string>& command, const std::string&
   std::string errpath = capture / "stderr";
   int feed[2] = {-1, -1};
   if (options.input != nullptr && pipe(feed) != 0) return result;
+  int drain[2] = {-1, -1};
+  if (options.outputread >= 0) {
+    if (pipe(drain) != 0) return result;
+    // The smallest pipe: what the program writes past the bytes read then cannot
+    // all fit, so some write must fail, however soon this side closes it.
+    fcntl(drain[1], F_SETPIPE_SZ, 4096);
+  }
   pid_t child = fork();
   if (child == 0) {
-    int out = open(outpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // A group of its own, so that a time limit ends whatever it started too.
+    if (options.timelimit > 0) setpgid(0, 0);
+    int out = drain[1] >= 0 ? drain[1]
+                            : open(outpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = open(errpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int in = options.input != nullptr ? feed[0] : open("/dev/null", O_RDONLY);
     if (out < 0 || err < 0 || in < 0 || chdir(folder.c_str()) != 0) _exit(127);
@@ -121,9 +132,11 @@ RunResult RunProgram(const std::vector<std::string>& command, const std::string&
     dup2(out, 1);
     dup2(err, 2);
     if (feed[1] >= 0) close(feed[1]);
+    if (drain[0] >= 0) close(drain[0]);
     if (options.closeoutput) close(1);
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
     if (options.filelimit >= 0) {
-      signal(SIGXFSZ, SIG_IGN);
       rlimit limit = {static_cast<rlim_t>(options.filelimit),
                       static_cast<rlim_t>(options.filelimit)};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
@@ -140,6 +153,8 @@ RunResult RunProgram(const std::vector<std::string>& command, const std::string&
     execvp(argv[0], argv.data());
     _exit(127);
   }
+  if (child > 0 && options.timelimit > 0) setpgid(child, child);
+  if (drain[1] >= 0) close(drain[1]);
   if (options.input != nullptr) {
     close(feed[0]);
     // The program may stop reading at any point; what it leaves unread is lost.
@@ -154,10 +169,39 @@ RunResult RunProgram(const std::vector<std::string>& command, const std::string&
     close(feed[1]);
     signal(SIGPIPE, before);
   }
+  if (drain[0] >= 0) {
+    char piece[4096];
+    while (result.out.size() < static_cast<size_t>(options.outputread)) {
+      size_t wanted = static_cast<size_t>(options.outputread) - result.out.size();
+      ssize_t got = read(drain[0], piece, wanted < sizeof piece ? wanted : sizeof piece);
+      if (got <= 0) break;
+      result.out.append(piece, static_cast<size_t>(got));
+    }
+    close(drain[0]);
+  }
   int status = 0;
-  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status))
-    result.status = WEXITSTATUS(status);
-  if (options.output.empty()) result.out = ReadText(outpath);
+  bool ended = false;
+  if (child > 0 && options.timelimit > 0) {
+    const timespec tick = {0, 10 * 1000 * 1000};
+    for (long waited = 0; !ended; waited += 10) {
+      pid_t done = waitpid(child, &status, WNOHANG);
+      if (done != 0) {
+        ended = done == child;
+        break;
+      }
+      if (waited >= options.timelimit * 1000L) {
+        kill(-child, SIGKILL);
+        waitpid(child, &status, 0);
+        result.killed = true;
+        break;
+      }
+      nanosleep(&tick, nullptr);
+    }
+  } else if (child > 0) {
+    ended = waitpid(child, &status, 0) == child;
+  }
+  if (ended && WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  if (options.output.empty() && drain[0] < 0) result.out = ReadText(outpath);
   result.err = ReadText(errpath);
   return result;
 }

@@ -26,19 +26,26 @@ class ScratchFolder {
 };
 
 struct RunResult {
-  int status = -1;
+  int status = -1;  // -1 when it did not exit by itself
   std::string out;
   std::string err;
+  bool killed = false;  // still running at the time limit, and killed
 };
 
 // How a program is started, where it differs from the usual: standard input from
-// /dev/null, standard output and error captured, no limit on file sizes.
+// /dev/null, standard output and error captured, no limit on file sizes or time.
+// SIGPIPE and SIGXFSZ are at their defaults, as a shell leaves them, whatever the
+// test runner has: a program must guard itself against them.
 struct RunOptions {
   const Bytes* input = nullptr;  // fed to standard input through a pipe
   std::string output;            // standard output goes to this file, not captured
   bool closeoutput = false;      // the program starts with standard output closed
-  long filelimit = -1;           // largest file it may write, in bytes (SIGXFSZ ignored)
+  long filelimit = -1;           // largest file it may write, in bytes
   long memorylimit = -1;         // largest address space it may have, in bytes
+  // Standard output goes into a pipe of which only this many bytes are read
+  // before it is closed, as `| head -c N` does; they are what is captured.
+  long outputread = -1;
+  int timelimit = 0;  // seconds after which it is killed, with all it started
 };
 
 // Runs `command` (program first) in `folder`, standard output and error going to
