@@ -5,6 +5,9 @@
 #include "info.h"
 
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
@@ -32,7 +35,15 @@ std::string OpenFailureReason(const char* path, int error) {
     if (!S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode)) return "not a regular file";
   }
 #else
-  (void)path;
+  // Windows refuses to open a folder as a file with "permission denied".
+  int length = MultiByteToWideChar(CP_UTF8, 0, path, -1, nullptr, 0);
+  if (error == EACCES && length > 0) {
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, path, -1, &wide[0], length);
+    DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+      return std::strerror(EISDIR);
+  }
 #endif
   return error != 0 ? std::strerror(error) : "it cannot be read";
 }
