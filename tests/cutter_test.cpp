@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <functional>
 
+#include "d88image.h"
+#include "diagnosis.h"
 #include "imagebuilder.h"
 #include "programtest.h"
 #include "support.h"
@@ -581,6 +583,56 @@ TEST_F(CutterTest, OnlyAFileOrADiskIsAnImage) {
   // Seekable, and empty: read as an empty image, it would be no error.
   Case device{"a character device", {"/dev/null"}, {}, true, cannotopen, nullptr};
   for (const Case& c : {piped, fifo, device}) Check(c);
+}
+
+// What the per-disk diagnosis calls ok is exactly what tarvisk writes, byte for
+// byte, on whole and damaged images alike: d88info and the browser page show the
+// same value tarvisk acts on.
+TEST_F(CutterTest, WritesExactlyWhatTheDiagnosisCallsOk) {
+  DiskBuilder notrack8 = SetDisk(1);
+  notrack8.tracks.erase(8);
+  DiskBuilder nor9 = SetDisk(2);
+  nor9.tracks[23][8].r = 99;  // track 23 has no R 9
+  DiskBuilder shortr2 = SetDisk(2);
+  shortr2.tracks[39][1].datasize = 200;  // track 39's R 2 delivers 200 bytes
+  shortr2.tracks[39][1].data.resize(200);
+  DiskBuilder empty16 = SetDisk(1);
+  empty16.tracks[10][15].datasize = 0;  // DRIVER's last sector holds no data
+  empty16.tracks[10][15].data.clear();
+  Bytes whole = SetImage();
+  Bytes cut(whole.begin(), whole.end() - 150000);
+  std::vector<Bytes> images = {whole, Concat({notrack8.Build(), nor9.Build()}),
+                               Concat({shortr2.Build(), empty16.Build()}), cut};
+  std::vector<uint8_t> transfer(kDiskBytes);
+  for (size_t i = 0; i < images.size(); ++i) {
+    SCOPED_TRACE("image " + std::to_string(i));
+    ScratchFolder folder;
+    ASSERT_TRUE(WriteBytes(folder / "image.d88", images[i]));
+    std::map<std::string, Bytes> diagnosed;
+    D88Image image;
+    ASSERT_TRUE(image.Open((folder / "image.d88").c_str()));
+    int32_t musiccounter = 0;
+    for (int32_t index = 0; index < image.GetDiskCount(); ++index) {
+      DiskDiagnosis disk = DiagnoseDisk(image, index, musiccounter, transfer.data());
+      for (int32_t f = 0; f < disk.filecount; ++f) {
+        const FileOutcome& outcome = disk.files[f];
+        if (outcome.read.status != ReadStatus::ok) continue;
+        const uint8_t* bytes = transfer.data() + outcome.file.at + outcome.file.offset;
+        diagnosed[outcome.file.name] = Bytes(bytes, bytes + outcome.file.size);
+      }
+    }
+    image.Open();
+    EXPECT_FALSE(diagnosed.empty());
+    std::vector<std::string> command = ProgramCommand("tarvisk");
+    command.push_back("image.d88");
+    RunResult result = RunProgram(command, folder.Path());
+    ASSERT_EQ(result.status, 0);
+    std::map<std::string, Bytes> written = folder.Files();
+    written.erase("image.d88");
+    EXPECT_EQ(written.size(), diagnosed.size());
+    for (const auto& [name, bytes] : diagnosed)
+      EXPECT_EQ(HexDiff(bytes, written[name]), "") << "file " << name;
+  }
 }
 
 }  // namespace
