@@ -522,6 +522,10 @@ TEST_F(D88InfoTest, SeveralImagesAndBrief) {
   ASSERT_TRUE(WriteBytes(folder / "a.d88", SetImage()));
   ASSERT_TRUE(WriteBytes(folder / "b.d88", odd.Build()));
   ASSERT_TRUE(WriteBytes(folder / "blank.d88", blank.Build()));
+  // Only some files of one repeated byte: no sign of an unused disk.
+  DiskBuilder some = CompactSetDisk(1);
+  for (SectorRecord& sector : some.tracks[8]) sector.data.assign(256, 0);
+  ASSERT_TRUE(WriteBytes(folder / "some.d88", some.Build()));
   ASSERT_TRUE(WriteBytes(folder / "empty.d88", Bytes()));
   const std::string missing =
       WithLineEnds("missing.d88: cannot open: No such file or directory\n");
@@ -535,7 +539,8 @@ TEST_F(D88InfoTest, SeveralImagesAndBrief) {
                          b.out);
 
   RunResult brief =
-      Info(folder, {"--brief", "a.d88", "b.d88", "blank.d88", "empty.d88", "missing.d88"});
+      Info(folder, {"--brief", "a.d88", "b.d88", "blank.d88", "some.d88", "empty.d88",
+                    "missing.d88"});
   EXPECT_EQ(brief.status, 1);
   EXPECT_EQ(brief.err, missing);
   EXPECT_EQ(brief.out,
@@ -544,6 +549,7 @@ TEST_F(D88InfoTest, SeveralImagesAndBrief) {
                          "b.d88\tdisk 0\tnot recognised: identification value 0x80\t0 of 0 "
                          "files\n"
                          "blank.d88\tdisk 0\tDisk 1 (blank)\t6 of 6 files\n"
+                         "some.d88\tdisk 0\tDisk 1\t6 of 6 files\n"
                          "empty.d88\tno disk\n"));
 
   // One JSON document for them all; the image that cannot be opened says so.
