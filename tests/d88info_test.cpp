@@ -753,6 +753,9 @@ TEST_F(D88InfoTest, ListsImagesNamedInAnyScript) {
 TEST_F(D88InfoTest, RealImages) {
   std::string folder = REAL_IMAGES_DIR;
   Bytes image;
+  if (folder.empty())
+    GTEST_SKIP() << "no folder of images made by other tools was given "
+                    "(TARVISK_REAL_IMAGES_DIR)";
   if (!ReadBytes(folder + "/HuBASIC_Format_2D.d88", image))
     GTEST_SKIP() << "no real images in '" << folder << "'";
   ScratchFolder scratch;
