@@ -749,6 +749,32 @@ TEST_F(D88InfoTest, ListsImagesNamedInAnyScript) {
   }
 }
 
+// A command prompt on Windows passes wildcards through as typed: d88info expands
+// them itself, to the names they match, sorted regardless of case; a pattern that
+// matches nothing is reported as a missing file would be.
+TEST_F(D88InfoTest, ExpandsWildcardsOnWindows) {
+  if (LineEnd() != "\r\n") GTEST_SKIP() << "here the shell expands wildcards, not the program";
+  ScratchFolder folder;
+  DiskBuilder disk;
+  disk.tracks[0] = {Sector(0, 0, 16, 1, Bytes(256, 0))};
+  const std::string japanese = kImageNames[0];
+  for (const std::string& name : {std::string("b.d88"), std::string("A.D88"), japanese,
+                                  std::string("a.txt"), std::string("b.d88.bak")})
+    ASSERT_TRUE(WriteBytes(folder / name, disk.Build()));
+  ASSERT_EQ(mkdir((folder / "sub").c_str(), 0755), 0);
+  ASSERT_TRUE(WriteBytes(folder / "sub/c.d88", disk.Build()));
+  ASSERT_TRUE(WriteBytes(folder / "sub/cc.d88", disk.Build()));
+
+  RunResult expanded = Info(folder, {"--brief", "*.d88", "sub/?.d88", "none*.d88"});
+  RunResult listed = Info(folder, {"--brief", "A.D88", "b.d88", japanese, "sub/c.d88",
+                                   "none*.d88"});
+  EXPECT_EQ(expanded.status, 1);
+  EXPECT_EQ(expanded.out, listed.out);
+  EXPECT_EQ(expanded.err, listed.err);
+  EXPECT_NE(listed.out.find(japanese), std::string::npos);
+  EXPECT_EQ(listed.err.rfind("none*.d88: ", 0), 0u);
+}
+
 // Images written by other tools, kept outside the repository; skipped when absent.
 TEST_F(D88InfoTest, RealImages) {
   std::string folder = REAL_IMAGES_DIR;
