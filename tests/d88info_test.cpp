@@ -758,15 +758,16 @@ TEST_F(D88InfoTest, ExpandsWildcardsOnWindows) {
   DiskBuilder disk;
   disk.tracks[0] = {Sector(0, 0, 16, 1, Bytes(256, 0))};
   const std::string japanese = kImageNames[0];
-  for (const std::string& name : {std::string("b.d88"), std::string("A.D88"), japanese,
-                                  std::string("a.txt"), std::string("b.d88.bak")})
+  // "a" sorts before "B" only when case is ignored.
+  for (const std::string& name : {std::string("B.D88"), std::string("a.d88"), japanese,
+                                  std::string("a.txt"), std::string("a.d88.bak")})
     ASSERT_TRUE(WriteBytes(folder / name, disk.Build()));
   ASSERT_EQ(mkdir((folder / "sub").c_str(), 0755), 0);
   ASSERT_TRUE(WriteBytes(folder / "sub/c.d88", disk.Build()));
   ASSERT_TRUE(WriteBytes(folder / "sub/cc.d88", disk.Build()));
 
   RunResult expanded = Info(folder, {"--brief", "*.d88", "sub/?.d88", "none*.d88"});
-  RunResult listed = Info(folder, {"--brief", "A.D88", "b.d88", japanese, "sub/c.d88",
+  RunResult listed = Info(folder, {"--brief", "a.d88", "B.D88", japanese, "sub/c.d88",
                                    "none*.d88"});
   EXPECT_EQ(expanded.status, 1);
   EXPECT_EQ(expanded.out, listed.out);
