@@ -32,7 +32,9 @@ std::string OpenFailureReason(const char* path, int error) {
     if (!S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode)) return "not a regular file";
   }
 #else
-  (void)path;
+  // A wildcard that matched nothing is left as typed (wildcards.h); no Windows
+  // name can hold `*` or `?`, so no such file exists, whatever the system says.
+  if (std::strpbrk(path, "*?") != nullptr) return std::strerror(ENOENT);
 #endif
   return error != 0 ? std::strerror(error) : "it cannot be read";
 }

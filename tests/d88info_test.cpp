@@ -773,7 +773,9 @@ TEST_F(D88InfoTest, ExpandsWildcardsOnWindows) {
   EXPECT_EQ(expanded.out, listed.out);
   EXPECT_EQ(expanded.err, listed.err);
   EXPECT_NE(listed.out.find(japanese), std::string::npos);
-  EXPECT_EQ(listed.err.rfind("none*.d88: ", 0), 0u);
+  // Reported as a missing file is.
+  RunResult missing = Info(folder, {"--brief", "missing.d88"});
+  EXPECT_EQ(listed.err, "none*.d88" + missing.err.substr(std::string("missing.d88").size()));
 }
 
 // Images written by other tools, kept outside the repository; skipped when absent.
