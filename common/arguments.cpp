@@ -3,39 +3,51 @@
 #ifdef _WIN32
 #include <windows.h>
 
+#include <cstdio>
+#include <string>
 #include <vector>
+
+#include "ownconsole.h"
+#include "textout.h"
+#include "wildcards.h"
 
 namespace {
 
-std::string Narrow(const wchar_t* wide, UINT codepage) {
-  int length = WideCharToMultiByte(codepage, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+std::string Utf8(const std::wstring& wide) {
+  int length = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
   if (length <= 0) return std::string();
   std::string text(static_cast<size_t>(length), '\0');
-  WideCharToMultiByte(codepage, 0, wide, -1, &text[0], length, nullptr, nullptr);
+  WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &text[0], length, nullptr, nullptr);
   text.pop_back();  // the terminator that the conversion counted
   return text;
 }
 
 }  // namespace
 
-int RunWithUtf8Arguments(ProgramRun run, int argc, wchar_t** argv) {
+int RunWithUtf8Arguments(ProgramRun run, int argc, wchar_t** argv, const WindowsEntry& entry) {
+  std::vector<std::wstring> wide(argv, argv + argc);
+  if (entry.expandwildcards) wide = ExpandWildcards(wide);
   std::vector<std::string> texts;
-  for (int i = 0; i < argc; ++i) texts.push_back(Narrow(argv[i], CP_UTF8));
+  for (const std::wstring& argument : wide) texts.push_back(Utf8(argument));
   std::vector<char*> pointers;
   for (std::string& text : texts) pointers.push_back(&text[0]);
   pointers.push_back(nullptr);
-  return run(argc, pointers.data());
-}
+  const int count = static_cast<int>(texts.size());
 
-std::string DisplayText(const char* utf8) {
-  int length = MultiByteToWideChar(CP_UTF8, 0, utf8, -1, nullptr, 0);
-  if (length <= 0) return utf8;
-  std::vector<wchar_t> wide(static_cast<size_t>(length));
-  MultiByteToWideChar(CP_UTF8, 0, utf8, -1, wide.data(), length);
-  return Narrow(wide.data(), CP_ACP);
-}
-#else
-std::string DisplayText(const char* utf8) {
-  return utf8;
+  const ConsoleFacts facts = ReadConsoleFacts();
+  // The console is this program's alone, so changing it changes no one else's.
+  const UINT codepage = GetConsoleOutputCP();
+  const bool switched = OwnsConsole(facts) && entry.shiftjismessages && codepage != 932 &&
+                        SetConsoleOutputCP(932);
+  const int status = run(count, pointers.data());
+  const std::string closing =
+      ClosingText(facts, count - 1, entry.writesfiles ? CurrentFolder() : std::string());
+  if (!closing.empty()) {
+    std::fflush(stderr);
+    WriteText(stdout, closing);
+    WaitForEnter();
+  }
+  if (switched) SetConsoleOutputCP(codepage);
+  return status;
 }
 #endif

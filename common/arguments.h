@@ -1,23 +1,31 @@
-// The programs' entry on Windows, where the narrow command line holds only what
-// the system's code page can spell: the wide command line is taken instead and
-// its arguments passed on as UTF-8, which the reader widens again to open a file.
-#ifndef CUTTER_ARGUMENTS_H
-#define CUTTER_ARGUMENTS_H
-
-#include <string>
-
-// A path given in UTF-8 as it is to be shown: on Windows in the system's code
-// page, what a file written by a command prompt holds (characters it cannot spell
-// become '?'); elsewhere unchanged.
-std::string DisplayText(const char* utf8);
+// The programs' entry on Windows. The narrow command line holds only what the
+// system's code page can spell, so the wide command line is taken instead and its
+// arguments passed on as UTF-8, which the reader widens again to open a file.
+// Around the run, the entry does what a Windows user needs and a command prompt
+// does not: wildcards, and a window of the program's own that stays open.
+#ifndef COMMON_ARGUMENTS_H
+#define COMMON_ARGUMENTS_H
 
 #ifdef _WIN32
 #include <cwchar>
 
 using ProgramRun = int (*)(int argc, char** argv);
 
+// What a program asks of its entry beyond UTF-8 arguments.
+struct WindowsEntry {
+  // Paths with `*` or `?` become the names they match (wildcards.h).
+  bool expandwildcards = false;
+  // The program writes its files into the current folder: started from Explorer,
+  // it says which folder that is, or, given no image, how to drop one onto it.
+  bool writesfiles = false;
+  // Its messages are Shift_JIS bytes: on a console of its own, the console shows
+  // code page 932 for the run.
+  bool shiftjismessages = false;
+};
+
 // Runs `run` with the arguments of `wmain` in UTF-8; returns its exit status.
-int RunWithUtf8Arguments(ProgramRun run, int argc, wchar_t** argv);
+// Started from Explorer (ownconsole.h), it then waits for Enter.
+int RunWithUtf8Arguments(ProgramRun run, int argc, wchar_t** argv, const WindowsEntry& entry);
 #endif
 
 #endif

@@ -6,7 +6,10 @@
 #include <cstdio>
 #include <string>
 
-// Writes `utf8` to `stream`; false when it could not be written.
+// Writes `utf8` to `stream`; false when it could not be written. A file or a pipe
+// gets the UTF-8 bytes, each line ending as the stream's text mode ends it (CR LF
+// on Windows). A Windows console gets the characters themselves, through its wide
+// interface, so that every name shows whatever the console's code page is.
 bool WriteText(std::FILE* stream, const std::string& utf8);
 
 #endif

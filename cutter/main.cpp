@@ -3,7 +3,12 @@
 
 #ifdef _WIN32
 int wmain(int argc, wchar_t** argv) {
-  return RunWithUtf8Arguments(RunCutter, argc, argv);
+  // One image and no wildcards: the command line stays as the tool has always
+  // taken it.
+  WindowsEntry entry;
+  entry.writesfiles = true;
+  entry.shiftjismessages = true;
+  return RunWithUtf8Arguments(RunCutter, argc, argv, entry);
 }
 #else
 #include <csignal>

@@ -35,6 +35,9 @@ std::string OpenFailureReason(const char* path, int error) {
     if (!S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode)) return "not a regular file";
   }
 #else
+  // A wildcard that matched nothing is left as typed (wildcards.h); no Windows
+  // name can hold `*` or `?`, so no such file exists, whatever the system says.
+  if (std::strpbrk(path, "*?") != nullptr) return std::strerror(ENOENT);
   // Windows refuses to open a folder as a file with "permission denied".
   int length = MultiByteToWideChar(CP_UTF8, 0, path, -1, nullptr, 0);
   if (error == EACCES && length > 0) {

@@ -3,7 +3,9 @@
 
 #ifdef _WIN32
 int wmain(int argc, wchar_t** argv) {
-  return RunWithUtf8Arguments(RunInfo, argc, argv);
+  WindowsEntry entry;
+  entry.expandwildcards = true;
+  return RunWithUtf8Arguments(RunInfo, argc, argv, entry);
 }
 #else
 #include <csignal>

@@ -755,10 +755,42 @@ TEST_F(D88InfoTest, ListsImagesNamedInAnyScript) {
   }
 }
 
+// A command prompt on Windows passes wildcards through as typed: d88info expands
+// them itself, to the names they match, sorted regardless of case; a pattern that
+// matches nothing is reported as a missing file would be.
+TEST_F(D88InfoTest, ExpandsWildcardsOnWindows) {
+  if (LineEnd() != "\r\n") GTEST_SKIP() << "here the shell expands wildcards, not the program";
+  ScratchFolder folder;
+  DiskBuilder disk;
+  disk.tracks[0] = {Sector(0, 0, 16, 1, Bytes(256, 0))};
+  const std::string japanese = kImageNames[0];
+  // "a" sorts before "B" only when case is ignored.
+  for (const std::string& name : {std::string("B.D88"), std::string("a.d88"), japanese,
+                                  std::string("a.txt"), std::string("a.d88.bak")})
+    ASSERT_TRUE(WriteBytes(folder / name, disk.Build()));
+  ASSERT_EQ(mkdir((folder / "sub").c_str(), 0755), 0);
+  ASSERT_TRUE(WriteBytes(folder / "sub/c.d88", disk.Build()));
+  ASSERT_TRUE(WriteBytes(folder / "sub/cc.d88", disk.Build()));
+
+  RunResult expanded = Info(folder, {"--brief", "*.d88", "sub/?.d88", "none*.d88"});
+  RunResult listed = Info(folder, {"--brief", "a.d88", "B.D88", japanese, "sub/c.d88",
+                                   "none*.d88"});
+  EXPECT_EQ(expanded.status, 1);
+  EXPECT_EQ(expanded.out, listed.out);
+  EXPECT_EQ(expanded.err, listed.err);
+  EXPECT_NE(listed.out.find(japanese), std::string::npos);
+  // Reported as a missing file is.
+  RunResult missing = Info(folder, {"--brief", "missing.d88"});
+  EXPECT_EQ(listed.err, "none*.d88" + missing.err.substr(std::string("missing.d88").size()));
+}
+
 // Images written by other tools, kept outside the repository; skipped when absent.
 TEST_F(D88InfoTest, RealImages) {
   std::string folder = REAL_IMAGES_DIR;
   Bytes image;
+  if (folder.empty())
+    GTEST_SKIP() << "no folder of images made by other tools was given "
+                    "(TARVISK_REAL_IMAGES_DIR)";
   if (!ReadBytes(folder + "/HuBASIC_Format_2D.d88", image))
     GTEST_SKIP() << "no real images in '" << folder << "'";
   ScratchFolder scratch;
