@@ -709,7 +709,9 @@ TEST_F(D88InfoTest, OneChainUnderEveryTrack) {
   ScratchFolder folder;
   ASSERT_TRUE(WriteBytes(folder / "chain.d88", image));
   RunOptions limited;
+#ifndef TARVISK_SANITIZED
   if (!kWindows) limited.memorylimit = 64L << 20;
+#endif
   std::vector<std::vector<std::string>> calls = {{"chain.d88"}, {"--json", "chain.d88"}};
   // Every ID of 32 listings: 17 MB, too slow to pass through Wine's console.
   if (!kWindows) calls.push_back({"--tracks", "chain.d88"});
