@@ -50,4 +50,12 @@ int RunWithUtf8Arguments(ProgramRun run, int argc, wchar_t** argv, const Windows
   if (switched) SetConsoleOutputCP(codepage);
   return status;
 }
+#else
+#include <csignal>
+
+int RunWithoutWriteSignals(ProgramRun run, int argc, char** argv) {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  return run(argc, argv);
+}
 #endif

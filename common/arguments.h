@@ -1,4 +1,5 @@
-// The programs' entry on Windows. The narrow command line holds only what the
+// The programs' entry. On POSIX systems it keeps write signals from killing a
+// run. On Windows the narrow command line holds only what the
 // system's code page can spell, so the wide command line is taken instead and its
 // arguments passed on as UTF-8, which the reader widens again to open a file.
 // Around the run, the entry does what a Windows user needs and a command prompt
@@ -6,10 +7,15 @@
 #ifndef COMMON_ARGUMENTS_H
 #define COMMON_ARGUMENTS_H
 
-#ifdef _WIN32
-#include <cwchar>
-
 using ProgramRun = int (*)(int argc, char** argv);
+
+#ifndef _WIN32
+// Runs `run` with SIGPIPE and SIGXFSZ ignored: a closed pipe or a file size limit
+// would otherwise kill the run between two files without a word; ignored, the
+// write fails instead, and the run reports it and goes on.
+int RunWithoutWriteSignals(ProgramRun run, int argc, char** argv);
+#else
+#include <cwchar>
 
 // What a program asks of its entry beyond UTF-8 arguments.
 struct WindowsEntry {

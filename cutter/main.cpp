@@ -11,13 +11,7 @@ int wmain(int argc, wchar_t** argv) {
   return RunWithUtf8Arguments(RunCutter, argc, argv, entry);
 }
 #else
-#include <csignal>
-
 int main(int argc, char** argv) {
-  // A closed pipe or a file size limit would otherwise kill the run between two
-  // files; ignored, the write fails instead, and the run reports it and goes on.
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
-  return RunCutter(argc, argv);
+  return RunWithoutWriteSignals(RunCutter, argc, argv);
 }
 #endif

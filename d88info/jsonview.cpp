@@ -56,6 +56,16 @@ void Read(JsonWriter& json, const ReadOutcome& read) {
   }
 }
 
+// {"first": a, "second": b}
+void Pair(JsonWriter& json, const char* first, int64_t a, const char* second, int64_t b) {
+  json.BeginObject();
+  json.Key(first);
+  json.Number(a);
+  json.Key(second);
+  json.Number(b);
+  json.EndObject();
+}
+
 void Named(JsonWriter& json, int32_t byte, const char* name) {
   json.BeginObject();
   json.Key("byte");
@@ -140,12 +150,7 @@ void JsonView::Disk(const DiskDiagnosis& diagnosis, const DiskFindings* findings
     json.Number(identification.value);
     if (identification.oddoffset >= 0) {
       json.Key("first_odd_byte");
-      json.BeginObject();
-      json.Key("offset");
-      json.Number(identification.oddoffset);
-      json.Key("value");
-      json.Number(identification.oddbyte);
-      json.EndObject();
+      Pair(json, "offset", identification.oddoffset, "value", identification.oddbyte);
     }
   }
   json.EndObject();
@@ -187,12 +192,7 @@ void JsonView::Track(const TrackFindings& track) {
   json.Number(track.track);
   if (tracks && track.samedisk >= 0) {
     json.Key("same_as");
-    json.BeginObject();
-    json.Key("disk");
-    json.Number(track.samedisk);
-    json.Key("track");
-    json.Number(track.sametrack);
-    json.EndObject();
+    Pair(json, "disk", track.samedisk, "track", track.sametrack);
   } else if (tracks) {
     json.Key("sectors");
     json.BeginArray();

@@ -8,13 +8,7 @@ int wmain(int argc, wchar_t** argv) {
   return RunWithUtf8Arguments(RunInfo, argc, argv, entry);
 }
 #else
-#include <csignal>
-
 int main(int argc, char** argv) {
-  // A listing piped into `head` is cut short by a failed write, which the run
-  // reports, not by a signal that kills it without a word.
-  std::signal(SIGPIPE, SIG_IGN);
-  std::signal(SIGXFSZ, SIG_IGN);
-  return RunInfo(argc, argv);
+  return RunWithoutWriteSignals(RunInfo, argc, argv);
 }
 #endif
