@@ -16,14 +16,13 @@ DiskBuilder OddDisk() {
   DiskBuilder disk;
   disk.name = Bytes(16, 'N');
   disk.mediatype = 0x20;
-  std::vector<SectorRecord> track = SetTrack(3, 2);
+  std::vector<SectorRecord> track = Track(3, 2);
   track.resize(5);
   track[1].r = track[0].r;
-  track[2].datasize = 40;
   track[2].data.resize(40);
   track[3].sectorcount = 0;
   disk.tracks[2] = track;
-  disk.tracks[3] = SetTrack(3, 3);
+  disk.tracks[3] = Track(3, 3);
   disk.trackentries[4] = 0x7FFFFFF0;
   return disk;
 }

@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstddef>
 #include <functional>
+#include <optional>
+#include <utility>
 
 #include "d88image.h"
 #include "diagnosis.h"
@@ -31,14 +34,20 @@ const std::string kCannotOpen = Line(
     "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93\x82\xC5\x82"
     "\xAB"
     "\x82\xDC\x82\xB9\x82\xF1\x2E");
-const std::string kDisk1 = Line(
-    "\x44\x69\x73\x6B\x20\x31\x82\xF0\x94\x46\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD"
-    "\x2E");
-const std::string kDisk2 = Line(
-    "\x44\x69\x73\x6B\x20\x32\x82\xF0\x94\x46\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD"
-    "\x2E");
+// "Disk 1" or "Disk 2", then "を認識しました.".
+std::string Recognised(int32_t number) {
+  return Line("Disk " + std::to_string(number) +
+              "\x82\xF0\x94\x46\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x2E");
+}
 std::string Cutting(const std::string& name) {
   return Line("cutting ... " + name);
+}
+
+// A music file's name, made here apart from the program's formatting: the number
+// with two digits at least, and more from 100 on.
+std::string MusicName(int32_t number) {
+  std::string digits = std::to_string(number);
+  return "MUS" + std::string(digits.size() < 2 ? 1 : 0, '0') + digits;
 }
 
 // Where each file of the set lies: runs of (track, first R, sector count).
@@ -46,14 +55,14 @@ struct Piece {
   int32_t track, r, count;
 };
 struct SetFile {
-  const char* name;  // "MUS" files are numbered by the run, in this order
+  std::string name;  // "MUS" files are numbered by the run, in this order
   std::vector<Piece> pieces;
 };
-const std::vector<SetFile> kDisk1Files = {
+const std::vector<SetFile> kDisk1Layout = {
     {"DRIVER", {{10, 3, 14}}}, {"SEDAT", {{11, 1, 5}}}, {"MUS", {{8, 1, 11}}},
     {"MUS", {{8, 11, 6}}},     {"MUS", {{9, 1, 4}}},    {"MUS", {{9, 5, 12}, {10, 1, 4}}},
 };
-const std::vector<SetFile> kDisk2Files = {
+const std::vector<SetFile> kDisk2Layout = {
     {"MUS", {{20, 13, 4}, {21, 1, 4}}},
     {"MUS", {{23, 1, 8}}},
     {"MUS", {{23, 9, 6}}},
@@ -72,80 +81,151 @@ struct Access {
   long owner = -1, group = -1;
 };
 
-// What a run is expected to leave: output, and files by name.
+// What a run is expected to say and to leave.
 struct Expected {
   int status = 0;
-  std::string out, err;
-  std::map<std::string, Bytes> files;
+  // Every message in the order written, each with whether it goes to standard
+  // error.
+  std::vector<std::pair<std::string, bool>> said;
+  std::map<std::string, Bytes> files;     // by name
   std::map<std::string, Access> access;  // of some of the files
-  int32_t music = 0;
+  int32_t music = 0;                     // the next music file's number
 
-  // Adds a recognised disk's message and files; `skip` names files not cut.
+  void Say(const std::string& message, bool error = false) {
+    said.push_back({message, error});
+  }
+  // What one stream carries.
+  std::string Stream(bool error) const {
+    std::string text;
+    for (const auto& [message, toerror] : said)
+      if (toerror == error) text += message;
+    return text;
+  }
+  // What both carry when they go to one place.
+  std::string Both() const {
+    std::string text;
+    for (const auto& message : said) text += message.first;
+    return text;
+  }
+
+  // A recognised disk's message and files, but for `notwritten`; each sector of a
+  // run gives the 256 bytes the run asks of it.
   void AddDisk(const DiskBuilder& disk, int32_t number,
-               const std::vector<std::string>& skip = {}) {
-    out += number == 1 ? kDisk1 : kDisk2;
-    for (const SetFile& file : number == 1 ? kDisk1Files : kDisk2Files) {
-      std::string name = file.name;
-      if (name == "MUS") {
-        char numbered[16];
-        std::snprintf(numbered, sizeof numbered, "MUS%02d", static_cast<int>(music++));
-        name = numbered;
-      }
-      if (std::find(skip.begin(), skip.end(), name) != skip.end()) continue;
+               const std::vector<std::string>& notwritten) {
+    Say(Recognised(number));
+    for (const SetFile& file : number == 1 ? kDisk1Layout : kDisk2Layout) {
+      std::string name = file.name == "MUS" ? MusicName(music++) : file.name;
+      if (std::find(notwritten.begin(), notwritten.end(), name) != notwritten.end())
+        continue;
       Bytes bytes;
       for (const Piece& piece : file.pieces)
         for (int32_t r = piece.r; r < piece.r + piece.count; ++r)
           if (const Bytes* data =
                   disk.Find(piece.track, piece.track >> 1, piece.track & 1, r, 1))
-            bytes.insert(bytes.end(), data->begin(), data->end());
-      out += Cutting(name);
+            bytes.insert(bytes.end(), data->begin(),
+                         data->begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(256, data->size())));
+      Say(Cutting(name));
       files[name] = bytes;
     }
   }
+
+  // `name` cannot be written: said on standard error right after its "cutting"
+  // line, the run ends with 1, and the name is left holding `left`, or nothing.
+  void CannotWrite(const std::string& name, const std::optional<Bytes>& left) {
+    auto at = std::find(said.begin(), said.end(), std::make_pair(Cutting(name), false));
+    EXPECT_NE(at, said.end()) << name << " is not cut";
+    if (at != said.end()) ++at;
+    said.insert(at, {Line("cannot write " + name), true});
+    status = 1;
+    if (left)
+      files[name] = *left;
+    else
+      files.erase(name);
+  }
 };
 
-// The whole set cut from the sample image, with its messages.
-Expected WholeSet() {
+// A run that fails with one message.
+Expected Failure(const std::string& message) {
   Expected expected;
-  expected.AddDisk(SetDisk(1), 1);
-  expected.AddDisk(SetDisk(2), 2);
+  expected.status = 1;
+  expected.Say(message, true);
   return expected;
 }
 
-struct Case {
-  std::string what;
-  std::vector<std::string> args;
-  Bytes image;  // written as "image.d88" unless empty and `noimage`
-  bool noimage = false;
-  Expected expected;
-  std::function<void(const ScratchFolder&)> prepare;
-  RunOptions options = RunOptions();
-  // A shell command run first, in the same process that then becomes the program.
-  std::string before = "";
+// A disk of an image, and what a run makes of it: the disk of the set it is
+// recognised as (0: neither), and the files of its cut that are not written.
+struct Disk {
+  Disk(DiskBuilder builder, int32_t recognised, std::vector<std::string> skipped = {})
+      : disk(std::move(builder)), number(recognised), notwritten(std::move(skipped)) {}
+  DiskBuilder disk;
+  int32_t number;
+  std::vector<std::string> notwritten;
 };
 
-void Check(const Case& c) {
+// The same disk with other data: every byte of every sector inverted but on track
+// 0, which holds the identification sector. A file cut from it differs from the
+// first disk's in every byte.
+DiskBuilder Inverted(DiskBuilder disk) {
+  for (auto& [track, sectors] : disk.tracks)
+    for (SectorRecord& sector : sectors)
+      for (uint8_t& byte : sector.data)
+        if (track != 0) byte ^= 0xFF;
+  return disk;
+}
+
+struct Case {
+  Case(std::string name, std::vector<std::string> arguments, Expected expectation,
+       std::optional<Bytes> imagefile = std::nullopt)
+      : what(std::move(name)),
+        args(std::move(arguments)),
+        image(std::move(imagefile)),
+        expected(std::move(expectation)) {}
+  std::string what;
+  std::vector<std::string> args;
+  std::optional<Bytes> image;  // written as "image.d88" when given
+  Expected expected;
+  std::function<void(const ScratchFolder&)> prepare;  // after the image is written
+  RunOptions options;
+};
+
+// An image of `disks`, one after another, cut: each disk stated once.
+Case Cut(const std::string& what, const std::vector<Disk>& disks) {
+  Expected expected;
+  Bytes image;
+  for (const Disk& disk : disks) {
+    Bytes built = disk.disk.Build();
+    image.insert(image.end(), built.begin(), built.end());
+    if (disk.number != 0) expected.AddDisk(disk.disk, disk.number, disk.notwritten);
+  }
+  return Case(what, {"image.d88"}, expected, image);
+}
+
+// The sample image: Disk 1 then Disk 2 of the set, whole.
+Case WholeSet() {
+  return Cut("the whole set", {{SetDisk(1), 1}, {SetDisk(2), 2}});
+}
+
+// Runs a case in `folder`, which may hold what an earlier run left.
+void Check(const Case& c, const ScratchFolder& folder) {
   SCOPED_TRACE(c.what);
-  ScratchFolder folder;
-  ASSERT_FALSE(folder.Path().empty());
   std::map<std::string, Bytes> files = c.expected.files;
-  if (!c.noimage) {
-    ASSERT_TRUE(WriteBytes(folder / "image.d88", c.image));
-    files["image.d88"] = c.image;
+  if (c.image) {
+    ASSERT_TRUE(WriteBytes(folder / "image.d88", *c.image));
+    files["image.d88"] = *c.image;
   }
   if (c.prepare) c.prepare(folder);
-  std::vector<std::string> command;
-  if (!c.before.empty()) command = {"sh", "-c", c.before + "; exec \"$@\"", "sh"};
-  for (const std::string& part : ProgramCommand("tarvisk")) command.push_back(part);
-  command.insert(command.end(), c.args.begin(), c.args.end());
-  RunResult result = RunProgram(command, folder.Path(), c.options);
-  EXPECT_FALSE(result.killed) << "still running after " << c.options.timelimit
-                              << " seconds, killed";
+  RunResult result = RunTool("tarvisk", c.args, folder.Path(), c.options);
   EXPECT_EQ(result.status, c.expected.status);
-  EXPECT_EQ(HexDiff(ToBytes(c.expected.out), ToBytes(result.out)), "")
-      << "standard output";
-  EXPECT_EQ(HexDiff(ToBytes(c.expected.err), ToBytes(result.err)), "")
-      << "standard error";
+  // What is captured of standard output: all of it, or only the bytes read, or
+  // nothing where it went elsewhere; standard error in it where both go to one.
+  std::string out = c.options.errorstooutput ? c.expected.Both() : c.expected.Stream(false);
+  std::string err = c.options.errorstooutput ? "" : c.expected.Stream(true);
+  if (!c.options.output.empty() || c.options.closeoutput) out = "";
+  if (c.options.outputread >= 0 && out.size() > static_cast<size_t>(c.options.outputread))
+    out.resize(static_cast<size_t>(c.options.outputread));
+  EXPECT_EQ(HexDiff(ToBytes(out), ToBytes(result.out)), "")
+      << (c.options.errorstooutput ? "standard output and error" : "standard output");
+  EXPECT_EQ(HexDiff(ToBytes(err), ToBytes(result.err)), "") << "standard error";
   std::map<std::string, Bytes> actual = folder.Files();
   for (const auto& [name, bytes] : files) {
     auto found = actual.find(name);
@@ -170,147 +250,106 @@ void Check(const Case& c) {
   }
 }
 
+void Check(const Case& c) {
+  ScratchFolder folder;
+  Check(c, folder);
+}
+
 TEST_F(CutterTest, CommandLineAndOpenErrors) {
-  Expected usage;
-  usage.status = 1;
-  usage.err = kUsage;
-  Expected cannotopen;
-  cannotopen.status = 1;
-  cannotopen.err = kCannotOpen;
-  Case folder{"a folder as the image", {"folder"}, {}, true, cannotopen, nullptr};
+  const Expected usage = Failure(kUsage);
+  const Expected cannotopen = Failure(kCannotOpen);
+  Case folder("a folder as the image", {"folder"}, cannotopen);
   folder.prepare = [](const ScratchFolder& f) { mkdir((f / "folder").c_str(), 0755); };
-  std::vector<Case> cases = {
-      {"no argument", {}, {}, true, usage, nullptr},
-      {"two arguments",
-       {"image.d88", "image.d88"},
-       SetDisk(1).Build(),
-       false,
-       usage,
-       nullptr},
-      // There are no options: "-h" is a path, and there is no such file.
-      {"missing file", {"-h"}, {}, true, cannotopen, nullptr},
-      folder,
-      {"empty file", {"image.d88"}, {}, false, Expected(), nullptr},
-  };
-  for (const Case& c : cases) Check(c);
+  for (const Case& c : {
+           Case("no argument", {}, usage),
+           Case("two arguments", {"image.d88", "image.d88"}, usage, SetDisk(1).Build()),
+           // There are no options: "-h" is a path, and there is no such file.
+           Case("missing file", {"-h"}, cannotopen),
+           folder,
+           Case("empty file", {"image.d88"}, Expected(), Bytes()),
+       })
+    Check(c);
 }
 
 TEST_F(CutterTest, RecognisesAndCutsEachDiskInFileOrder) {
-  DiskBuilder disk1 = SetDisk(1);
-  DiskBuilder disk2 = SetDisk(2);
-  // Neither all 0 nor only 0 and 1: identification values 0x02, 0x03 and 0x81,
-  // each but the first with the bit of Disk 2 among others.
-  std::vector<Bytes> others;
-  for (int odd : {0x02, 0x03, 0x81}) {
-    DiskBuilder other = SetDisk(1);
-    other.tracks[0][15].data[200] = static_cast<uint8_t>(odd);
-    others.push_back(other.Build());
-  }
-
-  std::vector<Case> cases;
-  Expected both;
-  both.AddDisk(disk1, 1);
-  both.AddDisk(disk2, 2);
-  cases.push_back({"Disk 1 then Disk 2",
-                   {"image.d88"},
-                   Concat({disk1.Build(), disk2.Build()}),
-                   false,
-                   both,
-                   nullptr});
-  Expected reversed;
-  reversed.AddDisk(disk2, 2);
-  reversed.AddDisk(disk1, 1);
-  cases.push_back({"Disk 2 then Disk 1",
-                   {"image.d88"},
-                   Concat({disk2.Build(), disk1.Build()}),
-                   false,
-                   reversed,
-                   nullptr});
-  Expected later;
-  later.AddDisk(disk2, 2);
-  cases.push_back({"unrecognised disks before Disk 2",
-                   {"image.d88"},
-                   Concat({others[0], others[1], others[2], disk2.Build()}),
-                   false,
-                   later,
-                   nullptr});
-  // The second copy replaces "DRIVER" and "SEDAT"; the music numbers run on.
-  Expected twice;
-  twice.AddDisk(disk1, 1);
-  twice.AddDisk(disk1, 1);
-  cases.push_back({"two copies of Disk 1",
-                   {"image.d88"},
-                   Concat({disk1.Build(), disk1.Build()}),
-                   false,
-                   twice,
-                   nullptr});
-  for (const Case& c : cases) Check(c);
+  const DiskBuilder disk1 = CompactSetDisk(1);
+  const DiskBuilder disk2 = CompactSetDisk(2);
+  // Disk 2 whose identification sector holds one byte other than 0, at `offset`.
+  auto identified = [&disk2](size_t offset, uint8_t value) {
+    DiskBuilder disk = disk2;
+    Bytes& identification = disk.tracks[0][15].data;
+    identification.assign(256, 0);
+    identification[offset] = value;
+    return disk;
+  };
+  // As many disks as an image holds: the music numbers run on past 99.
+  Case numbered = Cut("64 copies of Disk 2", std::vector<Disk>(64, Disk(disk2, 2)));
+  for (const char* name : {"MUS99", "MUS100", "MUS639"})
+    EXPECT_EQ(numbered.expected.files.count(name), 1u) << name;
+  for (const Case& c : {
+           Cut("Disk 1 then Disk 2", {{disk1, 1}, {disk2, 2}}),
+           Cut("Disk 2 then Disk 1", {{disk2, 2}, {disk1, 1}}),
+           // Each of the 256 bytes counts, the first and the last too: a bit other
+           // than the lowest anywhere leaves a disk unrecognised, and an
+           // unrecognised disk does not keep a later one from being recognised.
+           Cut("one identification byte decides",
+               {{identified(0, 0x03), 0},
+                {identified(128, 0x81), 0},
+                {identified(255, 0x02), 0},
+                {identified(255, 0x01), 2}}),
+           // The second copy's "DRIVER" and "SEDAT" replace the first's; the music
+           // numbers run on.
+           Cut("two different copies of Disk 1", {{disk1, 1}, {Inverted(disk1), 1}}),
+           numbered,
+       })
+    Check(c);
 }
 
 // Damaged disks: what cannot be read whole is not written, and bytes of earlier
 // reads never decide a disk's kind nor reach a file.
 TEST_F(CutterTest, DamagedDisks) {
-  std::vector<Case> cases;
-
-  DiskBuilder notrack8 = SetDisk(1);
+  DiskBuilder notrack8 = CompactSetDisk(1);
   notrack8.tracks.erase(8);
-  Expected skipped;
-  skipped.AddDisk(notrack8, 1, {"MUS00", "MUS01"});
-  cases.push_back({"Disk 1 without track 8",
-                   {"image.d88"},
-                   notrack8.Build(),
-                   false,
-                   skipped,
-                   nullptr});
-
   // Track 10 lacks R 4: "DRIVER" (R 3 to 16) and "MUS03" (to track 10, R 4) are
   // read only in part, so neither is written; "MUS03" still uses up its number.
-  DiskBuilder nor4 = SetDisk(1);
+  DiskBuilder nor4 = CompactSetDisk(1);
   nor4.tracks[10].erase(nor4.tracks[10].begin() + 3);
-  Expected partial;
-  partial.AddDisk(nor4, 1, {"DRIVER", "MUS03"});
-  partial.AddDisk(SetDisk(2), 2);
-  cases.push_back({"runs read only in part",
-                   {"image.d88"},
-                   Concat({nor4.Build(), SetDisk(2).Build()}),
-                   false,
-                   partial,
-                   nullptr});
-
+  // Data sizes other than 128 << N inside runs. Track 9's R 2 holds 200 bytes:
+  // "MUS02" (track 9, R 1 to 4) is not written, and its number is used up. Track
+  // 10's R 5 holds 300: "DRIVER" (track 10, R 3 to 16) takes its first 256, and
+  // its run goes on past it.
+  DiskBuilder sizes = CompactSetDisk(1);
+  sizes.tracks[9][1].data.resize(200);
+  sizes.tracks[10][4].data = SectorText(1, 10, 5, 300);
   // An absent or short identification sector: not recognised, though the buffer
   // is still all zero (first disk) or holds the last file's bytes.
-  DiskBuilder absent = SetDisk(1);
+  DiskBuilder absent = CompactSetDisk(1);
   absent.tracks[0].pop_back();
-  DiskBuilder shortid = SetDisk(1);
-  shortid.tracks[0][15].datasize = 255;
+  DiskBuilder shortid = CompactSetDisk(1);
   shortid.tracks[0][15].data.resize(255);
-  Expected onlylast;
-  onlylast.AddDisk(SetDisk(2), 2);
-  cases.push_back({"absent and short identification sectors",
-                   {"image.d88"},
-                   Concat({absent.Build(), shortid.Build(), SetDisk(2).Build()}),
-                   false,
-                   onlylast,
-                   nullptr});
-
   // A file cut off inside Disk 2: files before the cut are whole, the rest absent.
-  Bytes image = SetImage();
-  Bytes cut(image.begin(), image.end() - 100000);
-  Expected truncated;
-  truncated.AddDisk(SetDisk(1), 1);
-  truncated.AddDisk(SetDisk(2), 2, {"MUS10", "MUS11", "MUS12", "MUS13"});
-  cases.push_back(
-      {"file cut off inside Disk 2", {"image.d88"}, cut, false, truncated, nullptr});
-  for (const Case& c : cases) Check(c);
+  Case cut = Cut("file cut off inside Disk 2",
+                 {{SetDisk(1), 1}, {SetDisk(2), 2, {"MUS10", "MUS11", "MUS12", "MUS13"}}});
+  cut.image->resize(cut.image->size() - 100000);
+  for (const Case& c : {
+           Cut("Disk 1 without track 8", {{notrack8, 1, {"MUS00", "MUS01"}}}),
+           Cut("runs read only in part", {{nor4, 1, {"DRIVER", "MUS03"}}, {CompactSetDisk(2), 2}}),
+           Cut("shorter and longer sectors inside runs", {{sizes, 1, {"MUS02"}}}),
+           Cut("absent and short identification sectors",
+               {{absent, 0}, {shortid, 0}, {CompactSetDisk(2), 2}}),
+           cut,
+       })
+    Check(c);
 }
 
 // Each output takes its name only once it is whole: a file that cannot be written
-// leaves the earlier file of its name exactly as it was, is reported after its
-// "cutting" line, and the run goes on to end with status 1. No temporary file is
-// left behind (Check fails on any file it does not expect).
+// leaves the earlier file of its name exactly as it was, is reported right after
+// its "cutting" line, and the run goes on to end with status 1. No temporary file
+// is left behind (Check fails on any file it does not expect).
 TEST_F(CutterTest, NothingIsLost) {
-  Bytes image = SetImage();
-  const Expected all = WholeSet();
+  const Case whole = WholeSet();
+  const Bytes image = *whole.image;
+  const Expected& all = whole.expected;
   auto old = [](const std::string& name) { return ToBytes("earlier " + name + "\n"); };
   // Every name already holds a file of an earlier run.
   auto earlier = [old, all](const ScratchFolder& f) {
@@ -320,32 +359,38 @@ TEST_F(CutterTest, NothingIsLost) {
   // Every file cut, but `kept` reported and left holding its earlier contents.
   auto keeping = [&](const std::vector<std::string>& kept) {
     Expected expected = all;
-    for (const std::string& name : kept) {
-      expected.files[name] = old(name);
-      expected.err += Line("cannot write " + name);
-      expected.status = 1;
-    }
+    for (const std::string& name : kept) expected.CannotWrite(name, old(name));
     return expected;
   };
-  std::vector<Case> cases;
-  cases.push_back(
-      {"earlier files are replaced", {"image.d88"}, image, false, all, earlier});
+  auto run = [&image](const std::string& what, const Expected& expected) {
+    return Case(what, {"image.d88"}, expected, image);
+  };
+  // What a link points at, outside the folder.
+  ScratchFolder elsewhere;
+  const std::string target = elsewhere / "target";
+  ASSERT_TRUE(WriteBytes(target, ToBytes("target\n")));
 
-  Case folder{"a folder named MUS00", {"image.d88"}, image, false, keeping({}), nullptr};
-  folder.expected.files.erase("MUS00");
-  folder.expected.err = Line("cannot write MUS00");
-  folder.expected.status = 1;
+  // A second run in the same folder, on an image whose files differ in every byte
+  // from the first's: each file of the first run is replaced.
+  {
+    ScratchFolder folder;
+    Check(Cut("a first run", {{Inverted(SetDisk(1)), 1}, {Inverted(SetDisk(2)), 2}}),
+          folder);
+    Check(run("a second run, on another image", all), folder);
+  }
+
+  std::vector<Case> cases;
+  // Both streams to one place, as a terminal shows them: the failure follows the
+  // line that names the file.
+  Case folder = run("a folder named MUS00", all);
+  folder.expected.CannotWrite("MUS00", std::nullopt);
   folder.prepare = [](const ScratchFolder& f) { mkdir((f / "MUS00").c_str(), 0755); };
+  folder.options.errorstooutput = true;
   cases.push_back(folder);
 
   // Windows refuses to replace a read-only file; elsewhere, as with any rename,
   // the folder's permissions decide and the file is replaced.
-  Case readonly{"a read-only DRIVER",
-                {"image.d88"},
-                image,
-                false,
-                kWindows ? keeping({"DRIVER"}) : all,
-                nullptr};
+  Case readonly = run("a read-only DRIVER", kWindows ? keeping({"DRIVER"}) : all);
   readonly.prepare = [earlier](const ScratchFolder& f) {
     earlier(f);
     ASSERT_EQ(chmod((f / "DRIVER").c_str(), 0444), 0);
@@ -354,13 +399,9 @@ TEST_F(CutterTest, NothingIsLost) {
 
   // The image named like an output: read as it was opened where an open file can
   // be replaced; on Windows it cannot, and is kept.
-  Case named{"the image named MUS03", {"MUS03"}, {}, true, all, nullptr};
+  Case named("the image named MUS03", {"MUS03"}, all);
   named.expected.files["image"] = image;
-  if (kWindows) {
-    named.expected.files["MUS03"] = image;
-    named.expected.err = Line("cannot write MUS03");
-    named.expected.status = 1;
-  }
+  if (kWindows) named.expected.CannotWrite("MUS03", image);
   named.prepare = [image](const ScratchFolder& f) {
     ASSERT_TRUE(WriteBytes(f / "MUS03", image));
     ASSERT_TRUE(WriteBytes(f / "image", image));
@@ -372,25 +413,22 @@ TEST_F(CutterTest, NothingIsLost) {
     // (3,584), MUS00 (2,816) and MUS03 (4,096) cannot be written; the rest are.
     // SIGXFSZ is at its default, as a shell leaves it. On a re-run the earlier
     // files of those three names stay.
-    Case limited{"a re-run under a file size limit",    {"image.d88"}, image, false,
-                 keeping({"DRIVER", "MUS00", "MUS03"}), earlier};
+    Case limited = run("a re-run under a file size limit",
+                       keeping({"DRIVER", "MUS00", "MUS03"}));
+    limited.prepare = earlier;
     limited.options.filelimit = 2048;
+    limited.options.errorstooutput = true;
     cases.push_back(limited);
-    Case fresh{"a file size limit, no earlier files",
-               {"image.d88"},
-               image,
-               false,
-               limited.expected,
-               nullptr};
+    Case fresh = run("a file size limit, no earlier files", all);
     for (const char* name : {"DRIVER", "MUS00", "MUS03"})
-      fresh.expected.files.erase(name);
+      fresh.expected.CannotWrite(name, std::nullopt);
     fresh.options.filelimit = 2048;
     cases.push_back(fresh);
 
     // A replaced file keeps its permission bits, and as root its owner and group
     // too; a new file follows the umask.
-    Case kept{"modes, owner and group kept", {"image.d88"}, image, false, all, nullptr};
-    kept.before = "umask 022";
+    Case kept = run("modes, owner and group kept", all);
+    kept.options.umask = 022;
     kept.prepare = [earlier](const ScratchFolder& f) {
       earlier(f);
       ASSERT_EQ(chmod((f / "DRIVER").c_str(), 0600), 0);
@@ -405,29 +443,24 @@ TEST_F(CutterTest, NothingIsLost) {
     if (geteuid() == 0) kept.expected.access["SEDAT"] = {0751, 1234, 5678};
     kept.expected.access["MUS00"] = {0644};
     cases.push_back(kept);
-    Case masked{"new files follow the umask", {"image.d88"}, image, false, all, nullptr};
-    masked.before = "umask 027";
+    Case masked = run("new files follow the umask", all);
+    masked.options.umask = 027;
     masked.expected.access["DRIVER"] = {0640};
     masked.expected.access["MUS13"] = {0640};
     cases.push_back(masked);
 
     // Links are replaced, never written through: /dev/full would fail any write.
-    ScratchFolder elsewhere;
-    std::string target = elsewhere / "target";
-    ASSERT_TRUE(WriteBytes(target, ToBytes("target\n")));
-    Case links{"DRIVER and SEDAT are links", {"image.d88"}, image, false, all, nullptr};
+    Case links = run("DRIVER and SEDAT are links", all);
     links.prepare = [target](const ScratchFolder& f) {
       ASSERT_EQ(symlink(target.c_str(), (f / "DRIVER").c_str()), 0);
       ASSERT_EQ(symlink("/dev/full", (f / "SEDAT").c_str()), 0);
     };
-    for (const Case& c : cases) Check(c);
-    Check(links);
-    Bytes after;
-    ASSERT_TRUE(ReadBytes(target, after));
-    EXPECT_EQ(HexDiff(ToBytes("target\n"), after), "") << "the link's target";
-    return;
+    cases.push_back(links);
   }
   for (const Case& c : cases) Check(c);
+  Bytes after;
+  ASSERT_TRUE(ReadBytes(target, after));
+  EXPECT_EQ(HexDiff(ToBytes("target\n"), after), "") << "the link's target";
 }
 
 // Two runs at once in one folder, each in a PID namespace of its own (as in two
@@ -449,21 +482,17 @@ TEST_F(CutterTest, TwoRunsAtOnceFromSeparateContainers) {
       GTEST_SKIP() << "no PID namespace can be made here: unshare --pid --fork fails, "
                       "with a user namespace too";
   }
-  // Two images of 64 disks whose files differ in every byte but the first.
+  // Two images of 64 disks whose files differ in every byte.
   std::map<std::string, Expected> runs;
   for (const std::string run : {"a", "b"}) {
-    std::vector<Bytes> disks;
-    Expected& expected = runs[run];
+    std::vector<Disk> disks;
     for (int32_t i = 0; i < 64; ++i) {
       DiskBuilder disk = CompactSetDisk(1 + i % 2);
-      for (auto& [track, sectors] : disk.tracks)
-        for (SectorRecord& sector : sectors)
-          for (size_t at = 1; track != 0 && run == "b" && at < sector.data.size(); ++at)
-            sector.data[at] ^= 0xFF;
-      disks.push_back(disk.Build());
-      expected.AddDisk(disk, 1 + i % 2);
+      disks.push_back({run == "b" ? Inverted(disk) : disk, 1 + i % 2});
     }
-    ASSERT_TRUE(WriteBytes(folder / (run + ".d88"), Concat(disks)));
+    Case cut = Cut("run " + run, disks);
+    runs[run] = cut.expected;
+    ASSERT_TRUE(WriteBytes(folder / (run + ".d88"), *cut.image));
   }
   ScratchFolder target;
   ASSERT_TRUE(WriteBytes(target / "target", ToBytes("target\n")));
@@ -487,7 +516,7 @@ TEST_F(CutterTest, TwoRunsAtOnceFromSeparateContainers) {
     std::map<std::string, Bytes> logged = logs.Files();
     for (const auto& [run, expected] : runs) {
       EXPECT_EQ(ToBytes("0\n"), logged[run + ".status"]) << "run " << run;
-      EXPECT_EQ(HexDiff(ToBytes(expected.out), logged[run + ".out"]), "")
+      EXPECT_EQ(HexDiff(ToBytes(expected.Stream(false)), logged[run + ".out"]), "")
           << "run " << run;
       EXPECT_EQ(HexDiff(Bytes(), logged[run + ".err"]), "") << "run " << run;
     }
@@ -517,16 +546,26 @@ TEST_F(CutterTest, TwoRunsAtOnceFromSeparateContainers) {
 // Images are named in every script; on Windows too, whatever the system's code
 // page, every name a user can type reaches the image.
 TEST_F(CutterTest, ImagesNamedInAnyScript) {
-  Bytes image = SetImage();
-  const Expected all = WholeSet();
-  for (const std::string& name : kImageNames) {
-    Case named{name, {name}, {}, true, all, nullptr};
-    named.expected.files[name] = image;
-    named.prepare = [name, image](const ScratchFolder& f) {
-      ASSERT_TRUE(WriteBytes(f / name, image));
-    };
-    Check(named);
+  const Case whole = WholeSet();
+  const Bytes image = *whole.image;
+  std::string skipped;
+  for (const std::string& locale : kNameLocales) {
+    std::string why = WhyProgramsCannotRun(locale);
+    if (!why.empty()) {
+      skipped = why;
+      continue;
+    }
+    for (const std::string& name : kImageNames) {
+      Case named(name + (locale.empty() ? "" : ", in " + locale), {name}, whole.expected);
+      named.expected.files[name] = image;
+      named.options.locale = locale;
+      named.prepare = [name, image](const ScratchFolder& f) {
+        ASSERT_TRUE(WriteBytes(f / name, image));
+      };
+      Check(named);
+    }
   }
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 // Standard output that cannot be written: every file is still cut, and the run
@@ -534,31 +573,20 @@ TEST_F(CutterTest, ImagesNamedInAnyScript) {
 // after the reader has gone; SIGPIPE is at its default, as a shell leaves it.
 TEST_F(CutterTest, LostProgressLinesAreAFailure) {
   if (kWindows) GTEST_SKIP() << "standard output is a file here";
-  Expected lost = WholeSet();
-  lost.out = "";
-  lost.err = Line("cannot write standard output");
-  lost.status = 1;
-  Bytes image = SetImage();
-  Case full{"standard output full", {"image.d88"}, image, false, lost, nullptr};
+  const std::string lost = Line("cannot write standard output");
+  Case full = WholeSet();
+  full.expected.Say(lost, true);
+  full.expected.status = 1;
+  Case closed = full;
+  full.what = "standard output full";
   full.options.output = "/dev/full";
-  Case closed{"standard output closed", {"image.d88"}, image, false, lost, nullptr};
+  closed.what = "standard output closed";
   closed.options.closeoutput = true;
-  std::vector<Bytes> disks;
-  Expected many;
-  for (int32_t i = 0; i < 64; ++i) {
-    DiskBuilder disk = CompactSetDisk(1 + i % 2);
-    disks.push_back(disk.Build());
-    many.AddDisk(disk, 1 + i % 2);
-  }
-  many.out = many.out.substr(0, 1);
-  many.err = lost.err;
-  many.status = 1;
-  Case head{"64 disks, standard output read by head -c1",
-            {"image.d88"},
-            Concat(disks),
-            false,
-            many,
-            nullptr};
+  std::vector<Disk> disks;
+  for (int32_t i = 0; i < 64; ++i) disks.push_back({CompactSetDisk(1 + i % 2), 1 + i % 2});
+  Case head = Cut("64 disks, standard output read by head -c1", disks);
+  head.expected.Say(lost, true);
+  head.expected.status = 1;
   head.options.outputread = 1;
   if (access("/dev/full", W_OK) == 0) Check(full);
   Check(closed);
@@ -569,20 +597,37 @@ TEST_F(CutterTest, LostProgressLinesAreAFailure) {
 // the open failure, at once. A FIFO that no one writes would block a plain open.
 TEST_F(CutterTest, OnlyAFileOrADiskIsAnImage) {
   if (kWindows) GTEST_SKIP() << "no pipe or FIFO is given as a path there";
-  Bytes image = SetImage();
-  Expected cannotopen;
-  cannotopen.status = 1;
-  cannotopen.err = kCannotOpen;
-  Case piped{"a pipe", {"/dev/stdin"}, {}, true, cannotopen, nullptr};
+  const Bytes image = SetImage();
+  const Expected cannotopen = Failure(kCannotOpen);
+  Case piped("a pipe", {"/dev/stdin"}, cannotopen);
   piped.options.input = &image;
-  Case fifo{"a FIFO with no writer", {"fifo"}, {}, true, cannotopen, nullptr};
+  Case fifo("a FIFO with no writer", {"fifo"}, cannotopen);
   fifo.prepare = [](const ScratchFolder& f) {
     ASSERT_EQ(mkfifo((f / "fifo").c_str(), 0644), 0);
   };
   fifo.options.timelimit = 10;
   // Seekable, and empty: read as an empty image, it would be no error.
-  Case device{"a character device", {"/dev/null"}, {}, true, cannotopen, nullptr};
+  Case device("a character device", {"/dev/null"}, cannotopen);
   for (const Case& c : {piped, fifo, device}) Check(c);
+}
+
+// The files the per-disk diagnosis calls ok, with their bytes.
+std::map<std::string, Bytes> DiagnosedFiles(const std::string& path) {
+  std::map<std::string, Bytes> diagnosed;
+  std::vector<uint8_t> transfer(kDiskBytes);
+  D88Image image;
+  EXPECT_TRUE(image.Open(path.c_str()));
+  int32_t musiccounter = 0;
+  for (int32_t index = 0; index < image.GetDiskCount(); ++index) {
+    DiskDiagnosis disk = DiagnoseDisk(image, index, musiccounter, transfer.data());
+    for (int32_t f = 0; f < disk.filecount; ++f) {
+      const FileOutcome& outcome = disk.files[f];
+      if (outcome.read.status != ReadStatus::ok) continue;
+      const uint8_t* bytes = transfer.data() + outcome.file.at + outcome.file.offset;
+      diagnosed[outcome.file.name] = Bytes(bytes, bytes + outcome.file.size);
+    }
+  }
+  return diagnosed;
 }
 
 // What the per-disk diagnosis calls ok is exactly what tarvisk writes, byte for
@@ -594,38 +639,20 @@ TEST_F(CutterTest, WritesExactlyWhatTheDiagnosisCallsOk) {
   DiskBuilder nor9 = SetDisk(2);
   nor9.tracks[23][8].r = 99;  // track 23 has no R 9
   DiskBuilder shortr2 = SetDisk(2);
-  shortr2.tracks[39][1].datasize = 200;  // track 39's R 2 delivers 200 bytes
-  shortr2.tracks[39][1].data.resize(200);
+  shortr2.tracks[39][1].data.resize(200);  // track 39's R 2 delivers 200 bytes
   DiskBuilder empty16 = SetDisk(1);
-  empty16.tracks[10][15].datasize = 0;  // DRIVER's last sector holds no data
-  empty16.tracks[10][15].data.clear();
+  empty16.tracks[10][15].data.clear();  // DRIVER's last sector holds no data
   Bytes whole = SetImage();
   Bytes cut(whole.begin(), whole.end() - 150000);
   std::vector<Bytes> images = {whole, Concat({notrack8.Build(), nor9.Build()}),
                                Concat({shortr2.Build(), empty16.Build()}), cut};
-  std::vector<uint8_t> transfer(kDiskBytes);
   for (size_t i = 0; i < images.size(); ++i) {
     SCOPED_TRACE("image " + std::to_string(i));
     ScratchFolder folder;
     ASSERT_TRUE(WriteBytes(folder / "image.d88", images[i]));
-    std::map<std::string, Bytes> diagnosed;
-    D88Image image;
-    ASSERT_TRUE(image.Open((folder / "image.d88").c_str()));
-    int32_t musiccounter = 0;
-    for (int32_t index = 0; index < image.GetDiskCount(); ++index) {
-      DiskDiagnosis disk = DiagnoseDisk(image, index, musiccounter, transfer.data());
-      for (int32_t f = 0; f < disk.filecount; ++f) {
-        const FileOutcome& outcome = disk.files[f];
-        if (outcome.read.status != ReadStatus::ok) continue;
-        const uint8_t* bytes = transfer.data() + outcome.file.at + outcome.file.offset;
-        diagnosed[outcome.file.name] = Bytes(bytes, bytes + outcome.file.size);
-      }
-    }
-    image.Open();
+    std::map<std::string, Bytes> diagnosed = DiagnosedFiles(folder / "image.d88");
     EXPECT_FALSE(diagnosed.empty());
-    std::vector<std::string> command = ProgramCommand("tarvisk");
-    command.push_back("image.d88");
-    RunResult result = RunProgram(command, folder.Path());
+    RunResult result = RunTool("tarvisk", {"image.d88"}, folder.Path());
     ASSERT_EQ(result.status, 0);
     std::map<std::string, Bytes> written = folder.Files();
     written.erase("image.d88");

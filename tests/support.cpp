@@ -1,17 +1,22 @@
 #include "support.h"
 
 #include <dirent.h>
+#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 namespace {
@@ -52,12 +57,20 @@ const std::vector<std::string> kImageNames = {
     "\U0001F3B5.d88",  // a musical note
 };
 
-std::string WhyProgramsCannotRun() {
+const std::vector<std::string> kNameLocales = {"", "ja_JP.UTF-8"};
+
+std::string WhyProgramsCannotRun(const std::string& locale) {
   std::string unavailable = Setting("TARVISK_UNAVAILABLE", "");
   if (!unavailable.empty()) return unavailable;
-  if (Setting("TARVISK_RUNNER", "").empty() || std::setlocale(LC_ALL, "") != nullptr)
+  // Only Wine heeds the locale: a native program takes names as bytes.
+  if (Setting("TARVISK_RUNNER", "").empty()) return "";
+  locale_t installed = newlocale(LC_ALL_MASK, locale.c_str(), nullptr);
+  if (installed != nullptr) {
+    freelocale(installed);
     return "";
-  return "the locale " + Setting("LC_ALL", Setting("LANG", "").c_str()) +
+  }
+  return "the locale " +
+         (locale.empty() ? Setting("LC_ALL", Setting("LANG", "").c_str()) : locale) +
          " is not installed";
 }
 
@@ -81,11 +94,16 @@ ScratchFolder::ScratchFolder() {
       std::string(base != nullptr ? base : "/tmp") + "/tarvisk-test-XXXXXX";
   std::vector<char> name(pattern.begin(), pattern.end());
   name.push_back('\0');
-  if (mkdtemp(name.data()) != nullptr) path = name.data();
+  if (mkdtemp(name.data()) == nullptr) {
+    std::fprintf(stderr, "cannot make a scratch folder %s: %s\n", pattern.c_str(),
+                 std::strerror(errno));
+    std::abort();
+  }
+  path = name.data();
 }
 
 ScratchFolder::~ScratchFolder() {
-  if (!path.empty()) RemoveTree(path);
+  RemoveTree(path);
 }
 
 std::map<std::string, Bytes> ScratchFolder::Files() const {
@@ -121,8 +139,8 @@ RunResult RunProgram(const std::vector<std::string>& command, const std::string&
   }
   pid_t child = fork();
   if (child == 0) {
-    // A group of its own, so that a time limit ends whatever it started too.
-    if (options.timelimit > 0) setpgid(0, 0);
+    // A group of its own, so that the time limit ends whatever it started too.
+    setpgid(0, 0);
     int out = drain[1] >= 0 ? drain[1]
                             : open(outpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     int err = open(errpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -130,12 +148,15 @@ RunResult RunProgram(const std::vector<std::string>& command, const std::string&
     if (out < 0 || err < 0 || in < 0 || chdir(folder.c_str()) != 0) _exit(127);
     dup2(in, 0);
     dup2(out, 1);
-    dup2(err, 2);
+    dup2(options.errorstooutput ? out : err, 2);
     if (feed[1] >= 0) close(feed[1]);
     if (drain[0] >= 0) close(drain[0]);
     if (options.closeoutput) close(1);
     signal(SIGPIPE, SIG_DFL);
     signal(SIGXFSZ, SIG_DFL);
+    if (options.umask >= 0) umask(static_cast<mode_t>(options.umask));
+    if (!options.locale.empty() && setenv("LC_ALL", options.locale.c_str(), 1) != 0)
+      _exit(127);
     if (options.filelimit >= 0) {
       rlimit limit = {static_cast<rlim_t>(options.filelimit),
                       static_cast<rlim_t>(options.filelimit)};
@@ -153,16 +174,27 @@ RunResult RunProgram(const std::vector<std::string>& command, const std::string&
     execvp(argv[0], argv.data());
     _exit(127);
   }
-  if (child > 0 && options.timelimit > 0) setpgid(child, child);
+  if (child > 0) setpgid(child, child);
+  // Feeding and draining the program wait no longer than the time limit either.
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(options.timelimit);
+  auto ready = [&deadline](int descriptor, short event) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
+    pollfd wait = {descriptor, event, 0};
+    return left.count() > 0 && poll(&wait, 1, static_cast<int>(left.count())) > 0;
+  };
   if (drain[1] >= 0) close(drain[1]);
   if (options.input != nullptr) {
     close(feed[0]);
+    fcntl(feed[1], F_SETFL, O_NONBLOCK);
     // The program may stop reading at any point; what it leaves unread is lost.
     void (*before)(int) = signal(SIGPIPE, SIG_IGN);
     size_t at = 0;
-    while (at < options.input->size()) {
+    while (at < options.input->size() && ready(feed[1], POLLOUT)) {
       ssize_t wrote =
           write(feed[1], options.input->data() + at, options.input->size() - at);
+      if (wrote < 0 && errno == EAGAIN) continue;
       if (wrote <= 0) break;
       at += static_cast<size_t>(wrote);
     }
@@ -171,7 +203,8 @@ RunResult RunProgram(const std::vector<std::string>& command, const std::string&
   }
   if (drain[0] >= 0) {
     char piece[4096];
-    while (result.out.size() < static_cast<size_t>(options.outputread)) {
+    while (result.out.size() < static_cast<size_t>(options.outputread) &&
+           ready(drain[0], POLLIN)) {
       size_t wanted = static_cast<size_t>(options.outputread) - result.out.size();
       ssize_t got = read(drain[0], piece, wanted < sizeof piece ? wanted : sizeof piece);
       if (got <= 0) break;
@@ -181,29 +214,35 @@ RunResult RunProgram(const std::vector<std::string>& command, const std::string&
   }
   int status = 0;
   bool ended = false;
-  if (child > 0 && options.timelimit > 0) {
-    const timespec tick = {0, 10 * 1000 * 1000};
-    for (long waited = 0; !ended; waited += 10) {
-      pid_t done = waitpid(child, &status, WNOHANG);
-      if (done != 0) {
-        ended = done == child;
-        break;
-      }
-      if (waited >= options.timelimit * 1000L) {
-        kill(-child, SIGKILL);
-        waitpid(child, &status, 0);
-        result.killed = true;
-        break;
-      }
-      nanosleep(&tick, nullptr);
+  // Asked often, as most runs end within milliseconds.
+  const timespec tick = {0, 2 * 1000 * 1000};
+  while (child > 0) {
+    pid_t done = waitpid(child, &status, WNOHANG);
+    if (done != 0) {
+      ended = done == child;
+      break;
     }
-  } else if (child > 0) {
-    ended = waitpid(child, &status, 0) == child;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(-child, SIGKILL);
+      waitpid(child, &status, 0);
+      result.killed = true;
+      ADD_FAILURE() << command[0] << " was still running after " << options.timelimit
+                    << " seconds, and was killed";
+      break;
+    }
+    nanosleep(&tick, nullptr);
   }
   if (ended && WIFEXITED(status)) result.status = WEXITSTATUS(status);
   if (options.output.empty() && drain[0] < 0) result.out = ReadText(outpath);
   result.err = ReadText(errpath);
   return result;
+}
+
+RunResult RunTool(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& folder, const RunOptions& options) {
+  std::vector<std::string> command = ProgramCommand(program);
+  command.insert(command.end(), args.begin(), args.end());
+  return RunProgram(command, folder, options);
 }
 
 std::string HexDiff(const Bytes& expected, const Bytes& actual) {

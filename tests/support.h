@@ -10,6 +10,8 @@
 #include "imagebuilder.h"
 
 // A fresh folder under the system's temporary folder, removed with its contents.
+// One that cannot be made ends the test program at once, saying why: a test must
+// never go on with an empty path and write into the root folder.
 class ScratchFolder {
  public:
   ScratchFolder();
@@ -33,25 +35,36 @@ struct RunResult {
 };
 
 // How a program is started, where it differs from the usual: standard input from
-// /dev/null, standard output and error captured, no limit on file sizes or time.
-// SIGPIPE and SIGXFSZ are at their defaults, as a shell leaves them, whatever the
-// test runner has: a program must guard itself against them.
+// /dev/null, standard output and error captured apart, no limit on file sizes, and
+// the time limit below. SIGPIPE and SIGXFSZ are at their defaults, as a shell leaves
+// them, whatever the test runner has: a program must guard itself against them.
 struct RunOptions {
   const Bytes* input = nullptr;  // fed to standard input through a pipe
   std::string output;            // standard output goes to this file, not captured
   bool closeoutput = false;      // the program starts with standard output closed
-  long filelimit = -1;           // largest file it may write, in bytes
-  long memorylimit = -1;         // largest address space it may have, in bytes
+  // Standard error goes where standard output goes, as `2>&1` does: one stream,
+  // captured in `out` in the order the two were written.
+  bool errorstooutput = false;
+  long filelimit = -1;    // largest file it may write, in bytes
+  long memorylimit = -1;  // largest address space it may have, in bytes
   // Standard output goes into a pipe of which only this many bytes are read
   // before it is closed, as `| head -c N` does; they are what is captured.
   long outputread = -1;
-  int timelimit = 0;  // seconds after which it is killed, with all it started
+  int umask = -1;  // the file mode creation mask it starts with; -1: the tests'
+  // LC_ALL for the program; empty: the tests' own.
+  std::string locale;
+  // Seconds after which it is killed, with all it started, and the test fails. A
+  // program that hangs must not hang the tests; a start under Wine may take seconds.
+  int timelimit = 120;
 };
 
 // Runs `command` (program first) in `folder`, standard output and error going to
 // files (a program under Wine may leave helpers holding inherited pipes).
 RunResult RunProgram(const std::vector<std::string>& command, const std::string& folder,
                      const RunOptions& options = RunOptions());
+// Runs one of the project's programs (see ProgramCommand) with `args` in `folder`.
+RunResult RunTool(const std::string& program, const std::vector<std::string>& args,
+                  const std::string& folder, const RunOptions& options = RunOptions());
 
 // How to run one of the project's programs: by default the build's own; under
 // TARVISK_BIN_DIR with TARVISK_EXE_SUFFIX and through TARVISK_RUNNER (Wine, say)
@@ -63,10 +76,15 @@ const std::string& LineEnd();
 // Image names a user may type, in UTF-8: Japanese, Latin accents, a character
 // that neither the Western nor the Japanese Windows code page holds, and spaces.
 extern const std::vector<std::string> kImageNames;
+// The locales (RunOptions::locale) the cases about names run the programs in: the
+// tests' own, and a Japanese one, where Windows hands a program its arguments
+// through code page 932 rather than 1252.
+extern const std::vector<std::string> kNameLocales;
 // Why the programs under test cannot run here, or empty when they can: the build
 // found no Windows programs or no Wine to run them (TARVISK_UNAVAILABLE says so),
-// or they are to run under Wine in a locale that is not installed.
-std::string WhyProgramsCannotRun();
+// or they are to run under Wine in a locale that is not installed (`locale`, or
+// when empty the tests' own).
+std::string WhyProgramsCannotRun(const std::string& locale = "");
 
 // Empty when equal; else the first differing offset with a hex view of both sides.
 std::string HexDiff(const Bytes& expected, const Bytes& actual);

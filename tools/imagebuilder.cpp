@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <utility>
 
 void PutLE16(Bytes& bytes, size_t at, uint32_t value) {
   bytes[at] = static_cast<uint8_t>(value);
@@ -10,6 +11,31 @@ void PutLE16(Bytes& bytes, size_t at, uint32_t value) {
 
 void PutLE32(Bytes& bytes, size_t at, uint32_t value) {
   for (size_t i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+Bytes SectorRecord::Encode() const {
+  Bytes out(16 + data.size(), 0);
+  out[0] = c;
+  out[1] = h;
+  out[2] = r;
+  out[3] = n;
+  PutLE16(out, 4, sectorcount);
+  out[6] = density;
+  out[7] = deleted;
+  out[8] = status;
+  PutLE16(out, 14, datasize ? *datasize : static_cast<uint32_t>(data.size()));
+  std::copy(data.begin(), data.end(), out.begin() + 16);
+  return out;
+}
+
+SectorRecord Sector(uint8_t c, uint8_t h, uint8_t r, uint16_t sectorcount, Bytes data) {
+  SectorRecord sector;
+  sector.c = c;
+  sector.h = h;
+  sector.r = r;
+  sector.sectorcount = sectorcount;
+  sector.data = std::move(data);
+  return sector;
 }
 
 Bytes DiskBuilder::Build() const {
@@ -22,18 +48,8 @@ Bytes DiskBuilder::Build() const {
       PutLE32(out, 32 + 4 * static_cast<size_t>(index),
               static_cast<uint32_t>(out.size()));
     for (const SectorRecord& sector : sectors) {
-      size_t at = out.size();
-      out.resize(at + 16, 0);
-      out[at] = sector.c;
-      out[at + 1] = sector.h;
-      out[at + 2] = sector.r;
-      out[at + 3] = sector.n;
-      PutLE16(out, at + 4, sector.sectorcount);
-      out[at + 6] = sector.density;
-      out[at + 7] = sector.deleted;
-      out[at + 8] = sector.status;
-      PutLE16(out, at + 14, sector.datasize);
-      out.insert(out.end(), sector.data.begin(), sector.data.end());
+      Bytes record = sector.Encode();
+      out.insert(out.end(), record.begin(), record.end());
     }
   }
   for (const auto& [index, entry] : trackentries)
@@ -66,16 +82,13 @@ Bytes SectorText(int32_t disknumber, int32_t track, int32_t r, int32_t length) {
   return data;
 }
 
-std::vector<SectorRecord> SetTrack(int32_t disknumber, int32_t track) {
+std::vector<SectorRecord> Track(int32_t disknumber, int32_t track, int32_t count,
+                                int32_t length) {
   std::vector<SectorRecord> sectors;
-  for (int32_t r = 1; r <= 16; ++r) {
-    SectorRecord sector;
-    sector.c = static_cast<uint8_t>(track >> 1);
-    sector.h = static_cast<uint8_t>(track & 1);
-    sector.r = static_cast<uint8_t>(r);
-    sector.data = SectorText(disknumber, track, r, 256);
-    sectors.push_back(sector);
-  }
+  for (int32_t r = 1; r <= count; ++r)
+    sectors.push_back(Sector(static_cast<uint8_t>(track >> 1), static_cast<uint8_t>(track & 1),
+                             static_cast<uint8_t>(r), static_cast<uint16_t>(count),
+                             SectorText(disknumber, track, r, length)));
   return sectors;
 }
 
@@ -83,7 +96,7 @@ DiskBuilder SetDisk(int32_t disknumber) {
   DiskBuilder disk;
   disk.name = ToBytes("SAMPLE DISK " + std::to_string(disknumber));
   for (int32_t track = 0; track < 80; ++track)
-    disk.tracks[track] = SetTrack(disknumber, track);
+    disk.tracks[track] = Track(disknumber, track);
   Bytes& identification = disk.tracks[0][15].data;
   identification.assign(256, 0);
   if (disknumber == 2)

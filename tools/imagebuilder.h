@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,9 +15,17 @@ struct SectorRecord {
   uint8_t c = 0, h = 0, r = 0, n = 1;
   uint16_t sectorcount = 16;
   uint8_t density = 0x00, deleted = 0x00, status = 0x00;
-  uint16_t datasize = 256;  // as written in the header
-  Bytes data;               // written after the header, whatever datasize says
+  // The data size the header gives: the length of `data` unless set, so that a
+  // header claims other than it carries only where a fixture says so.
+  std::optional<uint16_t> datasize;
+  Bytes data;  // written after the header, whatever the header says
+
+  // The 16-byte header and the data after it, as they lie in a track.
+  Bytes Encode() const;
 };
+
+// The sector C/H/R/N 1 in a track whose headers count `sectorcount` sectors.
+SectorRecord Sector(uint8_t c, uint8_t h, uint8_t r, uint16_t sectorcount, Bytes data);
 
 struct DiskBuilder {
   Bytes name;  // raw bytes of the name field; at most 16 are written
@@ -34,10 +43,12 @@ struct DiskBuilder {
   const Bytes* Find(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n) const;
 };
 
-// A track of 16 sectors R 1..16 with C = track >> 1, H = track & 1, N 1 and 256
-// bytes each, filled with text that names disk, track, sector and row.
-std::vector<SectorRecord> SetTrack(int32_t disknumber, int32_t track);
-// Disk 1 or Disk 2 of the set: 80 such tracks; its identification sector (track
+// A track of `count` sectors R 1..count with C = track >> 1, H = track & 1 and N 1,
+// each header counting `count`, each holding `length` bytes of text that names
+// disk, track, sector and row.
+std::vector<SectorRecord> Track(int32_t disknumber, int32_t track, int32_t count = 16,
+                                int32_t length = 256);
+// Disk 1 or Disk 2 of the set: 80 tracks of 16 sectors of 256 bytes; its identification sector (track
 // 0, R 16) is all 0 for Disk 1 and holds only 0 and 1 bytes for Disk 2.
 DiskBuilder SetDisk(int32_t disknumber);
 // The same with only the tracks the cutter reads (0, 8 to 11, 20, 21, 23, 24, 39,
