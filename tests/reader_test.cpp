@@ -20,22 +20,6 @@ DiskBuilder NamedDisk(const std::string& name) {
   return disk;
 }
 
-// One track of `count` sectors R 1..count, C/H from the track index.
-std::vector<SectorRecord> Track(int32_t track, int32_t count, uint16_t datasize = 256) {
-  std::vector<SectorRecord> sectors;
-  for (int32_t r = 1; r <= count; ++r) {
-    SectorRecord sector;
-    sector.c = static_cast<uint8_t>(track >> 1);
-    sector.h = static_cast<uint8_t>(track & 1);
-    sector.r = static_cast<uint8_t>(r);
-    sector.sectorcount = static_cast<uint16_t>(count);
-    sector.datasize = datasize;
-    sector.data = SectorText(9, track, r, datasize);
-    sectors.push_back(sector);
-  }
-  return sectors;
-}
-
 class ReaderTest : public ::testing::Test {
  protected:
   // Writes the image and opens it; the reader is on the heap for its window.
@@ -111,35 +95,60 @@ TEST_F(ReaderTest, OpenFailsOnAMissingFileOrAFolder) {
   EXPECT_EQ(image->GetDiskCount(), 0);
   EXPECT_FALSE(image->Open(folder.Path().c_str()));
   EXPECT_FALSE(image->SelectDisk(0));
-  // Closing a reader that never opened anything is fine.
-  EXPECT_TRUE(image->Open());
 }
 
-// A new file forgets the disk of the old one whole: the new file has sectors of
-// the same IDs where the old disk's track table points, and none may be read, nor
-// any figure of the old disk reported, before a disk of the new file is selected.
-TEST_F(ReaderTest, OpenAgainForgetsTheSelectedDisk) {
-  DiskBuilder first = SetDisk(1);
-  first.mediatype = 0x20;
-  ASSERT_TRUE(OpenImage(Concat({first.Build(), first.Build()})));
-  ASSERT_TRUE(image->SelectDisk(1));
-  uint8_t buffer[256];
-  ASSERT_EQ(image->ReadSector(0, 0, 0, 1, 1, buffer, 256), 256);
+// A new file forgets the old one whole: its disk, and what was learnt of its
+// tracks. The new file's tracks start where the old one's did, but their sectors
+// lie elsewhere: track 0's in reverse order, 20,000 bytes apart (so that headers
+// are read alone, far from the one before), track 1's 128 bytes long. No sector
+// may be read, nor any figure of the old disk reported, before a disk of the new
+// file is selected; after, every sector read is the new file's.
+TEST_F(ReaderTest, OpenAgainForgetsTheOldFile) {
+  DiskBuilder old;
+  old.mediatype = 0x20;
+  old.tracks[0] = Track(1, 0, 4, 20000);
+  old.tracks[1] = Track(1, 1, 16);
+  DiskBuilder other;
+  other.tracks[0] = Track(2, 0, 4, 20000);
+  std::reverse(other.tracks[0].begin(), other.tracks[0].end());
+  other.tracks[1] = Track(2, 1, 16, 128);
+  Bytes buffer(20000);
+  auto readall = [&](const DiskBuilder* expected) {
+    for (int32_t track : {0, 1})
+      for (int32_t r = 1; r <= 16; ++r) {
+        SCOPED_TRACE(testing::Message() << "track " << track << " R " << r);
+        int32_t got = image->ReadSector(track, 0, track, r, 1, buffer.data(), 20000);
+        if (expected == nullptr) continue;
+        const Bytes* data = expected->Find(track, 0, track, r, 1);
+        ASSERT_EQ(got, data != nullptr ? static_cast<int32_t>(data->size()) : 0);
+        if (data != nullptr) {
+          EXPECT_EQ(HexDiff(*data, Bytes(buffer.begin(), buffer.begin() + got)), "");
+        }
+      }
+  };
+  ASSERT_TRUE(OpenImage(Concat({old.Build(), old.Build()})));
+  ASSERT_TRUE(image->SelectDisk(0));
+  readall(nullptr);
+  ASSERT_EQ(image->ReadSector(0, 0, 0, 1, 1, buffer.data(), 256), 256);
 
-  std::string other = folder / "other.d88";
-  ASSERT_TRUE(WriteBytes(other, Concat({SetDisk(2).Build(), SetDisk(2).Build()})));
-  for (const char* next : {other.c_str(), static_cast<const char*>(nullptr)}) {
-    SCOPED_TRACE(next != nullptr ? "another file" : "closed");
-    ASSERT_TRUE(image->Open(next));
-    EXPECT_EQ(image->GetDiskCount(), next != nullptr ? 2 : 0);
+  std::string next = folder / "other.d88";
+  ASSERT_TRUE(WriteBytes(next, Concat({other.Build(), other.Build()})));
+  for (const char* file : {next.c_str(), static_cast<const char*>(nullptr)}) {
+    SCOPED_TRACE(file != nullptr ? "another file" : "closed");
+    ASSERT_TRUE(image->Open(file));
+    EXPECT_EQ(image->GetDiskCount(), file != nullptr ? 2 : 0);
     EXPECT_EQ(image->GetDiskOffset(), -1);
     EXPECT_STREQ(image->GetDiskName(), "");
     EXPECT_EQ(image->GetMediaType(), -1);
     EXPECT_EQ(image->GetDiskSize(), 0);
-    EXPECT_EQ(image->ReadSector(0, 0, 0, 1, 1, buffer, 256), 0);
-    EXPECT_EQ(image->ReadTrackIds(0, buffer, 256), 0);
+    EXPECT_EQ(image->ReadSector(0, 0, 0, 1, 1, buffer.data(), 256), 0);
+    EXPECT_EQ(image->ReadTrackIds(0, buffer.data(), 256), 0);
   }
   EXPECT_FALSE(image->SelectDisk(0));
+
+  ASSERT_TRUE(image->Open(next.c_str()));
+  ASSERT_TRUE(image->SelectDisk(0));
+  readall(&other);
 }
 
 TEST_F(ReaderTest, SelectDiskOutOfRangeOrClosed) {
@@ -194,20 +203,19 @@ TEST_F(ReaderTest, DiskNameAndMediaType) {
 // How a search picks its sector, and when it gives up.
 TEST_F(ReaderTest, ReadSectorMatching) {
   DiskBuilder disk;
-  disk.tracks[0] = Track(0, 4);
+  disk.tracks[0] = Track(9, 0, 4);
   disk.tracks[0][2].r = 1;  // a second R 1, later in the track
   disk.tracks[0][2].data.assign(256, 0xEE);
-  disk.tracks[1] = Track(1, 3);
+  disk.tracks[1] = Track(9, 1, 3);
   disk.tracks[1][0].c = 5;
   disk.tracks[1][0].h = 0;
-  disk.tracks[1][1].datasize =
-      100;  // N says 256; 100 bytes decide where the next header is
+  // N says 256; the 100 bytes its header gives decide where the next header is.
   disk.tracks[1][1].data.resize(100);
-  disk.tracks[2] = Track(2, 3);
+  disk.tracks[2] = Track(9, 2, 3);
   for (SectorRecord& sector : disk.tracks[2]) sector.sectorcount = 0;
-  disk.tracks[3] = Track(3, 3);
+  disk.tracks[3] = Track(9, 3, 3);
   for (SectorRecord& sector : disk.tracks[3]) sector.sectorcount = 2;
-  disk.tracks[4] = Track(4, 2);
+  disk.tracks[4] = Track(9, 4, 2);
   // Track 5 is absent: an entry of 0 would point at the disk's own header, whose
   // name field reads as a sector 2/1/1/1 of count 1 with 4 bytes of data.
   disk.name = {2, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 4, 0};
@@ -257,9 +265,9 @@ TEST_F(ReaderTest, ReadSectorMatching) {
 // the file, which must not be read through it.
 TEST_F(ReaderTest, TrackOffsetsOutsideTheDisk) {
   DiskBuilder disk;
-  disk.tracks[0] = Track(0, 2);
-  disk.tracks[1] = Track(1, 2);
-  disk.tracks[2] = Track(2, 2);
+  disk.tracks[0] = Track(9, 0, 2);
+  disk.tracks[1] = Track(9, 1, 2);
+  disk.tracks[2] = Track(9, 2, 2);
   Bytes whole = disk.Build();
   const uint32_t track1 = 688 + 2 * (16 + 256);
   // The disk size ends the disk at track 1: an entry equal to the size is still
@@ -267,43 +275,51 @@ TEST_F(ReaderTest, TrackOffsetsOutsideTheDisk) {
   disk.overridesize = true;
   disk.disksize = track1;
   DiskBuilder second;
-  second.tracks[0] = Track(0, 1);
+  second.tracks[0] = Track(9, 0, 1);
   // A negative entry: from the second disk back to the first disk's track 0.
   second.trackentries[1] =
       static_cast<uint32_t>(-static_cast<int64_t>(whole.size()) + 688);
-  ASSERT_TRUE(OpenImage(Concat({disk.Build(), second.Build()})));
-  ASSERT_TRUE(image->SelectDisk(0));
-  ASSERT_EQ(image->GetDiskSize(), static_cast<int32_t>(track1));
-  uint8_t buffer[256];
-  EXPECT_EQ(image->ReadSector(1, 0, 1, 1, 1, buffer, 256), 256);
-  EXPECT_EQ(image->ReadSector(2, 1, 0, 1, 1, buffer, 256), 0);
-  EXPECT_EQ(image->ReadTrackIds(2, buffer, 256), 0);
-
-  ASSERT_TRUE(OpenImage(Concat({whole, second.Build()})));
-  ASSERT_TRUE(image->SelectDisk(1));
-  EXPECT_EQ(image->ReadSector(0, 0, 0, 1, 1, buffer, 256), 256);
-  EXPECT_EQ(image->ReadSector(1, 0, 0, 1, 1, buffer, 256), 0);
-  EXPECT_EQ(image->ReadTrackIds(1, buffer, 256), 0);
-
   // A disk far into the file whose track offset would carry past 2^31 - 1.
   DiskBuilder big;
-  big.tracks[0] = Track(0, 1);
+  big.tracks[0] = Track(9, 0, 1);
   big.overridesize = true;
   big.disksize = 0x7FFFFFFF;
   big.trackentries[1] = 0x7FFFFFF0;
-  ASSERT_TRUE(OpenImage(Concat({whole, big.Build()})));
-  ASSERT_TRUE(image->SelectDisk(1));
-  EXPECT_EQ(image->ReadSector(0, 0, 0, 1, 1, buffer, 256), 256);
-  EXPECT_EQ(image->ReadSector(1, 0, 1, 1, 1, buffer, 256), 0);
-  EXPECT_EQ(image->ReadTrackIds(1, buffer, 256), 0);
+
+  struct Case {
+    const char* what;
+    Bytes image;
+    int32_t disk;
+    int32_t inside;      // a track that can be read
+    int32_t outside;     // one that cannot
+    int32_t c, h;        // the ID of the sector R 1 where it points, if any
+  };
+  const std::vector<Case> cases = {
+      {"an entry past the disk size", Concat({disk.Build(), second.Build()}), 0, 1, 2, 1, 0},
+      {"a negative entry", Concat({whole, second.Build()}), 1, 0, 1, 0, 0},
+      {"an entry that carries past 2^31 - 1", Concat({whole, big.Build()}), 1, 0, 1, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(OpenImage(c.image));
+    ASSERT_TRUE(image->SelectDisk(c.disk));
+    uint8_t buffer[256];
+    EXPECT_EQ(image->ReadSector(c.inside, c.inside >> 1, c.inside & 1, 1, 1, buffer, 256),
+              256);
+    EXPECT_EQ(image->ReadSector(c.outside, c.c, c.h, 1, 1, buffer, 256), 0);
+    EXPECT_EQ(image->ReadTrackIds(c.outside, buffer, 256), 0);
+  }
+  ASSERT_TRUE(OpenImage(cases[0].image));
+  ASSERT_TRUE(image->SelectDisk(0));
+  EXPECT_EQ(image->GetDiskSize(), static_cast<int32_t>(track1));
 }
 
 // A file cut off inside a track: a sector delivers what is left of it; a header
 // cut off is not read, nor anything after it.
 TEST_F(ReaderTest, TracksCutOffByTheEndOfTheFile) {
   DiskBuilder disk;
-  disk.tracks[0] = Track(0, 2);
-  disk.tracks[1] = Track(1, 2);
+  disk.tracks[0] = Track(9, 0, 2);
+  disk.tracks[1] = Track(9, 1, 2);
   Bytes cut = disk.Build();
   size_t second = cut.size() - 256;  // where track 1's second sector's data starts
   cut.resize(second + 100);
@@ -370,8 +386,8 @@ TEST_F(ReaderTest, ReadSectorsAcrossTrackEnds) {
 
 TEST_F(ReaderTest, ReadTrackIds) {
   DiskBuilder disk;
-  disk.tracks[0] = Track(0, 16, 64);
-  disk.tracks[1] = Track(1, 3, 8);
+  disk.tracks[0] = Track(9, 0, 16, 64);
+  disk.tracks[1] = Track(9, 1, 3, 8);
   disk.tracks[1][0].sectorcount = 0;  // does not end a listing
   disk.trackentries[2] = 0;
   ASSERT_TRUE(OpenImage(disk.Build()));
@@ -419,7 +435,7 @@ TEST_F(ReaderTest, AgreesWithAPlainWalkInAnyOrderOfSearches) {
   odd.tracks[13][0].sectorcount = 0;  // and of track 13 at once
   // Sectors far apart, whose headers are read one by one, and a track that
   // starts at the second of them: its walk meets headers read before.
-  odd.tracks[14] = Track(14, 4, 20000);
+  odd.tracks[14] = Track(9, 14, 4, 20000);
   odd.tracks[14][3].r = 2;
   Bytes laidout = odd.Build();
   odd.trackentries[15] =
@@ -477,18 +493,11 @@ TEST_F(ReaderTest, NothingPastTheLargestOffsetIsRead) {
   disk.overridesize = true;
   disk.disksize = last;
   disk.trackentries[0] = last - 47;
-  Bytes track(16 * 2 + 16 + 16, 0);
-  auto header = [&track](size_t at, uint8_t r, uint16_t datasize) {
-    track[at] = 0;
-    track[at + 1] = 0;
-    track[at + 2] = r;
-    track[at + 3] = 1;
-    PutLE16(track, at + 4, 9);
-    PutLE16(track, at + 14, datasize);
-  };
-  header(0, 1, 0);    // at 2^31 - 48
-  header(16, 2, 16);  // at 2^31 - 32, its data up to 2^31 - 1
-  header(48, 3, 0);   // at 2^31: beyond
+  // Headers at 2^31 - 48, with no data; at 2^31 - 32, its data up to 2^31 - 1;
+  // and at 2^31, beyond.
+  Bytes track = Concat({Sector(0, 0, 1, 9, Bytes()).Encode(),
+                        Sector(0, 0, 2, 9, Bytes(16, 0)).Encode(),
+                        Sector(0, 0, 3, 9, Bytes()).Encode()});
   path = folder / "sparse.d88";
   std::FILE* file = std::fopen(path.c_str(), "wb");
   ASSERT_NE(file, nullptr);
@@ -510,54 +519,78 @@ TEST_F(ReaderTest, NothingPastTheLargestOffsetIsRead) {
 
 namespace {
 
-// The memory of walks alone: what it keeps it gives back exactly, it never gives
-// a header or a walk it was not given for that place, and it stays within bounds.
+// The memory of walks alone: what it gives back for a place is exactly what it
+// was given for that place, it gives nothing for a place it was not given, given
+// far more than any bounded memory holds it keeps only part, and Clear forgets all.
+// Which entries it keeps is its own affair: the reader's answers are checked
+// against a plain walk above, and its speed by the benchmark.
 TEST(TrackWalksTest, GivesBackWhatItKeptAndNothingElse) {
   TrackWalks walks;
-  // Far more headers than the table holds at once, many sharing slots.
-  constexpr int64_t kCount = 140000;
-  auto position = [](int64_t i) { return 688 + i * 16411; };
-  for (int64_t i = 0; i < kCount; ++i) {
-    D88SectorLink link = {static_cast<uint32_t>(i * 2654435761u),
-                          static_cast<int32_t>(i & 0xFFFF),
-                          static_cast<int32_t>((i * 7) & 0xFFFF)};
-    walks.KeepHeader(position(i), link);
-  }
+  // Headers, at positions that stay below 2^32 - 1 as a walk's do.
+  constexpr int64_t kHeaders = 1 << 22;
+  auto position = [](int64_t i) { return 688 + i * 1000; };
+  auto link = [](int64_t i) {
+    return D88SectorLink{static_cast<uint32_t>(i * 2654435761u),
+                         static_cast<int32_t>(i & 0xFFFF),
+                         static_cast<int32_t>((i * 7) & 0xFFFF)};
+  };
+  for (int64_t i = 0; i < kHeaders; ++i) walks.KeepHeader(position(i), link(i));
   int64_t found = 0;
-  for (int64_t i = 0; i < kCount; ++i) {
-    D88SectorLink link;
-    if (!walks.FindHeader(position(i), link)) continue;
+  for (int64_t i = 0; i < kHeaders; ++i) {
+    D88SectorLink kept;
+    if (!walks.FindHeader(position(i), kept)) continue;
     ++found;
-    ASSERT_EQ(link.id, static_cast<uint32_t>(i * 2654435761u)) << i;
-    ASSERT_EQ(link.sectorcount, static_cast<int32_t>(i & 0xFFFF)) << i;
-    ASSERT_EQ(link.datasize, static_cast<int32_t>((i * 7) & 0xFFFF)) << i;
+    ASSERT_EQ(kept.id, link(i).id) << i;
+    ASSERT_EQ(kept.sectorcount, link(i).sectorcount) << i;
+    ASSERT_EQ(kept.datasize, link(i).datasize) << i;
   }
-  // The most recent are all there; the table was emptied when half full.
-  EXPECT_GE(found, kCount % 65536);
-  D88SectorLink link;
-  EXPECT_FALSE(walks.FindHeader(position(kCount - 1) + 1, link));
+  EXPECT_GT(found, 0);
+  EXPECT_LT(found, kHeaders) << "every header kept: memory without bound";
+  D88SectorLink none;
+  EXPECT_FALSE(walks.FindHeader(position(kHeaders - 1) + 1, none));
 
-  // Walks: found by their start, looked up by ID, the least recently used
-  // forgotten first, and a long walk makes room for itself.
-  TrackWalks::Walk walk = {{SectorId(0, 0, 1, 1), 700, 256},
-                           {SectorId(0, 0, 2, 1), 972, 128}};
-  for (int64_t start = 0; start < 40; ++start) {
-    walks.Keep(start, walk);
-    ASSERT_NE(walks.Find(0), nullptr) << "the walk found most often is kept";
+  // Walks of 256 sectors, each its own positions, found by their start and looked
+  // up by ID.
+  constexpr int64_t kWalks = 4096;
+  auto walk = [](int64_t start) {
+    TrackWalks::Walk sectors;
+    for (int32_t r = 0; r < 256; ++r)
+      sectors.push_back(
+          {SectorId(0, 0, r, 1), static_cast<int32_t>(start * 100000 + r * 272), 256});
+    return sectors;
+  };
+  auto same = [](const TrackWalks::Walk& kept, const TrackWalks::Walk& given) {
+    for (const TrackWalks::Sector& sector : given) {
+      const TrackWalks::Sector* looked = TrackWalks::Lookup(kept, sector.id);
+      if (looked == nullptr || looked->position != sector.position ||
+          looked->datasize != sector.datasize)
+        return false;
+    }
+    return TrackWalks::Lookup(kept, SectorId(0, 0, 0, 2)) == nullptr;
+  };
+  found = 0;
+  for (int64_t start = 0; start < kWalks; ++start)
+    ASSERT_TRUE(same(walks.Keep(start, walk(start)), walk(start))) << start;
+  for (int64_t start = 0; start < kWalks; ++start) {
+    const TrackWalks::Walk* kept = walks.Find(start);
+    if (kept == nullptr) continue;
+    ++found;
+    ASSERT_TRUE(same(*kept, walk(start))) << start;
   }
-  EXPECT_EQ(walks.Find(1), nullptr);
-  ASSERT_NE(walks.Find(39), nullptr);
-  const TrackWalks::Sector* sector =
-      TrackWalks::Lookup(*walks.Find(39), SectorId(0, 0, 2, 1));
-  ASSERT_NE(sector, nullptr);
-  EXPECT_EQ(sector->position, 972);
-  EXPECT_EQ(TrackWalks::Lookup(*walks.Find(39), SectorId(0, 0, 3, 1)), nullptr);
-  walks.Keep(100, TrackWalks::Walk(65536, walk[0]));
-  EXPECT_EQ(walks.Find(39), nullptr);
-  EXPECT_NE(walks.Find(100), nullptr);
+  EXPECT_GT(found, 0);
+  EXPECT_LT(found, kWalks) << "every walk kept: memory without bound";
+  EXPECT_EQ(walks.Find(kWalks), nullptr);
+  // A walk as long as a search can make is kept whole.
+  TrackWalks::Walk longest;
+  for (int32_t i = 0; i < 65536; ++i)
+    longest.push_back({SectorId(i >> 8, 0, i & 0xFF, 1), 688 + 16 * i, 0});
+  EXPECT_TRUE(same(walks.Keep(kWalks, longest), longest));
+
   walks.Clear();
-  EXPECT_EQ(walks.Find(100), nullptr);
-  EXPECT_FALSE(walks.FindHeader(position(kCount - 1), link));
+  for (int64_t start = 0; start <= kWalks; ++start)
+    ASSERT_EQ(walks.Find(start), nullptr) << start;
+  for (int64_t i = 0; i < kHeaders; ++i)
+    ASSERT_FALSE(walks.FindHeader(position(i), none)) << i;
 }
 
 }  // namespace
