@@ -19,17 +19,6 @@ using Json = nlohmann::json;
 
 const bool kWindows = LineEnd() == "\r\n";
 
-SectorRecord Sector(uint8_t c, uint8_t h, uint8_t r, uint16_t count, Bytes data) {
-  SectorRecord sector;
-  sector.c = c;
-  sector.h = h;
-  sector.r = r;
-  sector.sectorcount = count;
-  sector.datasize = static_cast<uint16_t>(data.size());
-  sector.data = std::move(data);
-  return sector;
-}
-
 DiskBuilder Track0(std::vector<SectorRecord> sectors) {
   DiskBuilder disk;
   disk.tracks[0] = std::move(sectors);
@@ -45,9 +34,7 @@ std::string WithLineEnds(const std::string& text) {
 // Runs d88info in `folder` with `args`.
 RunResult Info(const ScratchFolder& folder, const std::vector<std::string>& args,
                const RunOptions& options = RunOptions()) {
-  std::vector<std::string> command = ProgramCommand("d88info");
-  command.insert(command.end(), args.begin(), args.end());
-  return RunProgram(command, folder.Path(), options);
+  return RunTool("d88info", args, folder.Path(), options);
 }
 
 // The lines of a program's output, without their line ends.
@@ -317,7 +304,6 @@ TEST_F(D88InfoTest, EachNoteAndReason) {
   DiskBuilder damaged = CompactSetDisk(1);
   damaged.tracks.erase(8);
   damaged.tracks[9].erase(damaged.tracks[9].begin() + 2);
-  damaged.tracks[9][2].datasize = 0;
   damaged.tracks[9][2].data.clear();
   // The identification sector found, with no data: its data size is 0, or the
   // file ends right after its header.
@@ -338,7 +324,6 @@ TEST_F(D88InfoTest, EachNoteAndReason) {
   DiskBuilder notrack0;
   notrack0.tracks[1] = {Sector(0, 1, 16, 1, Bytes(256, 0))};
   DiskBuilder nodata = CompactSetDisk(1);
-  nodata.tracks[9][15].datasize = 0;
   nodata.tracks[9][15].data.clear();
 
   std::vector<Case> cases = {
@@ -744,17 +729,28 @@ TEST_F(D88InfoTest, ListsImagesNamedInAnyScript) {
   RunResult plain = Info(folder, {"plain.d88"});
   const std::string first = WithLineEnds("1 disk\n");
   ASSERT_EQ(plain.out.substr(0, first.size()), first);
-  for (const std::string& name : kImageNames) {
-    SCOPED_TRACE(name);
-    ASSERT_TRUE(WriteBytes(folder / name, disk.Build()));
-    RunResult result = Info(folder, {name});
-    EXPECT_EQ(result.status, 0);
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.out, plain.out);
-    // In one encoding, as given.
-    EXPECT_EQ(Info(folder, {"--brief", name}).out,
-              WithLineEnds(name + "\tdisk 0\tDisk 1\t0 of 6 files\n"));
+  std::string skipped;
+  for (const std::string& locale : kNameLocales) {
+    std::string why = WhyProgramsCannotRun(locale);
+    if (!why.empty()) {
+      skipped = why;
+      continue;
+    }
+    RunOptions options;
+    options.locale = locale;
+    for (const std::string& name : kImageNames) {
+      SCOPED_TRACE(name + (locale.empty() ? "" : ", in " + locale));
+      ASSERT_TRUE(WriteBytes(folder / name, disk.Build()));
+      RunResult result = Info(folder, {name}, options);
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(result.err, "");
+      EXPECT_EQ(result.out, plain.out);
+      // In one encoding, as given.
+      EXPECT_EQ(Info(folder, {"--brief", name}, options).out,
+                WithLineEnds(name + "\tdisk 0\tDisk 1\t0 of 6 files\n"));
+    }
   }
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 // A command prompt on Windows passes wildcards through as typed: d88info expands
@@ -819,9 +815,7 @@ TEST_F(D88InfoTest, RealImages) {
   EXPECT_EQ(result.out, WithLineEnds(figures + tracks));
 
   // The cutter recognises nothing in it: no output, no file, status 0.
-  std::vector<std::string> command = ProgramCommand("tarvisk");
-  command.push_back("image.d88");
-  result = RunProgram(command, scratch.Path());
+  result = RunTool("tarvisk", {"image.d88"}, scratch.Path());
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out + result.err, "");
   EXPECT_EQ(scratch.Files().size(), 1u);
@@ -837,10 +831,7 @@ TEST_F(D88InfoTest, NeitherAFifoNorAClosedPipeHangsOrKillsIt) {
   ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0644), 0);
   RunOptions limited;
   limited.timelimit = 10;
-  std::vector<std::string> command = ProgramCommand("d88info");
-  for (const char* arg : {"--brief", "a.d88", "fifo", "a.d88"}) command.push_back(arg);
-  RunResult result = RunProgram(command, folder.Path(), limited);
-  EXPECT_FALSE(result.killed) << "still running after 10 seconds, killed";
+  RunResult result = Info(folder, {"--brief", "a.d88", "fifo", "a.d88"}, limited);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "fifo: cannot open: not a regular file\n");
   const std::string a =
@@ -850,10 +841,7 @@ TEST_F(D88InfoTest, NeitherAFifoNorAClosedPipeHangsOrKillsIt) {
   // The tracks make the listing longer than the pipe holds.
   RunOptions head;
   head.outputread = 1;
-  command = ProgramCommand("d88info");
-  command.push_back("--tracks");
-  command.push_back("a.d88");
-  result = RunProgram(command, folder.Path(), head);
+  result = Info(folder, {"--tracks", "a.d88"}, head);
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "2");
   EXPECT_EQ(result.err, "cannot write standard output\n");
