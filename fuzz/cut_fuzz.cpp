@@ -30,14 +30,18 @@ void Expect(std::map<std::string, Bytes>& files, ReferenceReader& reference,
   files[name] = Bytes(run.begin() + offset, run.end());
 }
 
+// A music file's name, made apart from the program's formatting: the number with
+// two digits at least, and more from 100 on.
+std::string MusicName(int32_t number) {
+  std::string digits = std::to_string(number);
+  return "MUS" + std::string(digits.size() < 2 ? 1 : 0, '0') + digits;
+}
+
 void ExpectTable(std::map<std::string, Bytes>& files, ReferenceReader& reference,
                  const CutEntry* table, int32_t& counter) {
-  for (const CutEntry* entry = table; entry->track != 0; ++entry) {
-    char name[16];
-    std::snprintf(name, sizeof name, "MUS%02d", static_cast<int>(counter++));
-    Expect(files, reference, name, entry->track, entry->track >> 1, entry->track & 1,
-           entry->r, entry->offset, entry->size);
-  }
+  for (const CutEntry* entry = table; entry->track != 0; ++entry)
+    Expect(files, reference, MusicName(counter++), entry->track, entry->track >> 1,
+           entry->track & 1, entry->r, entry->offset, entry->size);
 }
 
 // What the cut should leave, worked out with the reference reader.

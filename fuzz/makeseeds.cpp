@@ -27,6 +27,15 @@ DiskBuilder OddDisk() {
   return disk;
 }
 
+// A Disk 2 with only its identification sector and track 76, which holds its last
+// two music files: eleven of them number those past 99.
+DiskBuilder LateDisk2() {
+  DiskBuilder disk;
+  disk.tracks[0] = {SetDisk(2).tracks[0][15]};
+  disk.tracks[76] = Track(2, 76);
+  return disk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -45,7 +54,8 @@ int main(int argc, char** argv) {
   Bytes cut = disk2;
   cut.resize(cut.size() - 3000);
   std::vector<Bytes> images = {Concat({disk1, disk2}), Concat({disk2, disk1}), odd,
-                               Concat({odd, disk1}), cut};
+                               Concat({odd, disk1}), cut,
+                               Concat(std::vector<Bytes>(11, LateDisk2().Build()))};
   bool written = true;
   for (size_t i = 0; i < images.size(); ++i) {
     Bytes control(64);
