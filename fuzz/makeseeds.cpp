@@ -53,8 +53,11 @@ int main(int argc, char** argv) {
   Bytes odd = OddDisk().Build();
   Bytes cut = disk2;
   cut.resize(cut.size() - 3000);
-  std::vector<Bytes> images = {Concat({disk1, disk2}), Concat({disk2, disk1}), odd,
-                               Concat({odd, disk1}), cut,
+  std::vector<Bytes> images = {Concat({disk1, disk2}),
+                               Concat({disk2, disk1}),
+                               odd,
+                               Concat({odd, disk1}),
+                               cut,
                                Concat(std::vector<Bytes>(11, LateDisk2().Build()))};
   bool written = true;
   for (size_t i = 0; i < images.size(); ++i) {

@@ -87,7 +87,7 @@ struct Expected {
   // Every message in the order written, each with whether it goes to standard
   // error.
   std::vector<std::pair<std::string, bool>> said;
-  std::map<std::string, Bytes> files;     // by name
+  std::map<std::string, Bytes> files;    // by name
   std::map<std::string, Access> access;  // of some of the files
   int32_t music = 0;                     // the next music file's number
 
@@ -123,7 +123,8 @@ struct Expected {
           if (const Bytes* data =
                   disk.Find(piece.track, piece.track >> 1, piece.track & 1, r, 1))
             bytes.insert(bytes.end(), data->begin(),
-                         data->begin() + static_cast<std::ptrdiff_t>(std::min<size_t>(256, data->size())));
+                         data->begin() + static_cast<std::ptrdiff_t>(
+                                             std::min<size_t>(256, data->size())));
       Say(Cutting(name));
       files[name] = bytes;
     }
@@ -218,7 +219,8 @@ void Check(const Case& c, const ScratchFolder& folder) {
   EXPECT_EQ(result.status, c.expected.status);
   // What is captured of standard output: all of it, or only the bytes read, or
   // nothing where it went elsewhere; standard error in it where both go to one.
-  std::string out = c.options.errorstooutput ? c.expected.Both() : c.expected.Stream(false);
+  std::string out =
+      c.options.errorstooutput ? c.expected.Both() : c.expected.Stream(false);
   std::string err = c.options.errorstooutput ? "" : c.expected.Stream(true);
   if (!c.options.output.empty() || c.options.closeoutput) out = "";
   if (c.options.outputread >= 0 && out.size() > static_cast<size_t>(c.options.outputread))
@@ -292,11 +294,10 @@ TEST_F(CutterTest, RecognisesAndCutsEachDiskInFileOrder) {
            // Each of the 256 bytes counts, the first and the last too: a bit other
            // than the lowest anywhere leaves a disk unrecognised, and an
            // unrecognised disk does not keep a later one from being recognised.
-           Cut("one identification byte decides",
-               {{identified(0, 0x03), 0},
-                {identified(128, 0x81), 0},
-                {identified(255, 0x02), 0},
-                {identified(255, 0x01), 2}}),
+           Cut("one identification byte decides", {{identified(0, 0x03), 0},
+                                                   {identified(128, 0x81), 0},
+                                                   {identified(255, 0x02), 0},
+                                                   {identified(255, 0x01), 2}}),
            // The second copy's "DRIVER" and "SEDAT" replace the first's; the music
            // numbers run on.
            Cut("two different copies of Disk 1", {{disk1, 1}, {Inverted(disk1), 1}}),
@@ -328,12 +329,14 @@ TEST_F(CutterTest, DamagedDisks) {
   DiskBuilder shortid = CompactSetDisk(1);
   shortid.tracks[0][15].data.resize(255);
   // A file cut off inside Disk 2: files before the cut are whole, the rest absent.
-  Case cut = Cut("file cut off inside Disk 2",
-                 {{SetDisk(1), 1}, {SetDisk(2), 2, {"MUS10", "MUS11", "MUS12", "MUS13"}}});
+  Case cut =
+      Cut("file cut off inside Disk 2",
+          {{SetDisk(1), 1}, {SetDisk(2), 2, {"MUS10", "MUS11", "MUS12", "MUS13"}}});
   cut.image->resize(cut.image->size() - 100000);
   for (const Case& c : {
            Cut("Disk 1 without track 8", {{notrack8, 1, {"MUS00", "MUS01"}}}),
-           Cut("runs read only in part", {{nor4, 1, {"DRIVER", "MUS03"}}, {CompactSetDisk(2), 2}}),
+           Cut("runs read only in part",
+               {{nor4, 1, {"DRIVER", "MUS03"}}, {CompactSetDisk(2), 2}}),
            Cut("shorter and longer sectors inside runs", {{sizes, 1, {"MUS02"}}}),
            Cut("absent and short identification sectors",
                {{absent, 0}, {shortid, 0}, {CompactSetDisk(2), 2}}),
@@ -413,8 +416,8 @@ TEST_F(CutterTest, NothingIsLost) {
     // (3,584), MUS00 (2,816) and MUS03 (4,096) cannot be written; the rest are.
     // SIGXFSZ is at its default, as a shell leaves it. On a re-run the earlier
     // files of those three names stay.
-    Case limited = run("a re-run under a file size limit",
-                       keeping({"DRIVER", "MUS00", "MUS03"}));
+    Case limited =
+        run("a re-run under a file size limit", keeping({"DRIVER", "MUS00", "MUS03"}));
     limited.prepare = earlier;
     limited.options.filelimit = 2048;
     limited.options.errorstooutput = true;
@@ -583,7 +586,8 @@ TEST_F(CutterTest, LostProgressLinesAreAFailure) {
   closed.what = "standard output closed";
   closed.options.closeoutput = true;
   std::vector<Disk> disks;
-  for (int32_t i = 0; i < 64; ++i) disks.push_back({CompactSetDisk(1 + i % 2), 1 + i % 2});
+  for (int32_t i = 0; i < 64; ++i)
+    disks.push_back({CompactSetDisk(1 + i % 2), 1 + i % 2});
   Case head = Cut("64 disks, standard output read by head -c1", disks);
   head.expected.Say(lost, true);
   head.expected.status = 1;

@@ -290,14 +290,16 @@ TEST_F(ReaderTest, TrackOffsetsOutsideTheDisk) {
     const char* what;
     Bytes image;
     int32_t disk;
-    int32_t inside;      // a track that can be read
-    int32_t outside;     // one that cannot
-    int32_t c, h;        // the ID of the sector R 1 where it points, if any
+    int32_t inside;   // a track that can be read
+    int32_t outside;  // one that cannot
+    int32_t c, h;     // the ID of the sector R 1 where it points, if any
   };
   const std::vector<Case> cases = {
-      {"an entry past the disk size", Concat({disk.Build(), second.Build()}), 0, 1, 2, 1, 0},
+      {"an entry past the disk size", Concat({disk.Build(), second.Build()}), 0, 1, 2, 1,
+       0},
       {"a negative entry", Concat({whole, second.Build()}), 1, 0, 1, 0, 0},
-      {"an entry that carries past 2^31 - 1", Concat({whole, big.Build()}), 1, 0, 1, 0, 1},
+      {"an entry that carries past 2^31 - 1", Concat({whole, big.Build()}), 1, 0, 1, 0,
+       1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

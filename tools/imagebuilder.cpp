@@ -86,8 +86,9 @@ std::vector<SectorRecord> Track(int32_t disknumber, int32_t track, int32_t count
                                 int32_t length) {
   std::vector<SectorRecord> sectors;
   for (int32_t r = 1; r <= count; ++r)
-    sectors.push_back(Sector(static_cast<uint8_t>(track >> 1), static_cast<uint8_t>(track & 1),
-                             static_cast<uint8_t>(r), static_cast<uint16_t>(count),
+    sectors.push_back(Sector(static_cast<uint8_t>(track >> 1),
+                             static_cast<uint8_t>(track & 1), static_cast<uint8_t>(r),
+                             static_cast<uint16_t>(count),
                              SectorText(disknumber, track, r, length)));
   return sectors;
 }

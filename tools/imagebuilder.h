@@ -48,8 +48,8 @@ struct DiskBuilder {
 // disk, track, sector and row.
 std::vector<SectorRecord> Track(int32_t disknumber, int32_t track, int32_t count = 16,
                                 int32_t length = 256);
-// Disk 1 or Disk 2 of the set: 80 tracks of 16 sectors of 256 bytes; its identification sector (track
-// 0, R 16) is all 0 for Disk 1 and holds only 0 and 1 bytes for Disk 2.
+// Disk 1 or Disk 2 of the set: 80 tracks of 16 sectors of 256 bytes; its identification
+// sector (track 0, R 16) is all 0 for Disk 1 and holds only 0 and 1 bytes for Disk 2.
 DiskBuilder SetDisk(int32_t disknumber);
 // The same with only the tracks the cutter reads (0, 8 to 11, 20, 21, 23, 24, 39,
 // 69, 70, 76), for small images.
