@@ -22,6 +22,7 @@ const kTexts = {
     files: 'Files',
     name: 'Name',
     size: 'Size (bytes)',
+    bytes: '{count} bytes',
     link: 'Download',
     linkfor: 'Download {name}',
     all: 'Download all ({name})',
@@ -53,6 +54,7 @@ const kTexts = {
     files: 'ファイル',
     name: '名前',
     size: 'サイズ（バイト）',
+    bytes: '{count} バイト',
     link: 'ダウンロード',
     linkfor: '{name} をダウンロード',
     all: 'すべてダウンロード（{name}）',
@@ -148,7 +150,7 @@ class Job {
     if (files.length > 1) {
       this.section.append(Element('p', {}, Text('set', { count: files.length })),
         Element('ol', { class: 'order' }, ...files.map((file) =>
-          Element('li', {}, file.name + ' (' + Bytes(file.size) + ')'))));
+          Element('li', {}, file.name + ' (' + Text('bytes', { count: Bytes(file.size) }) + ')'))));
     }
     this.phase = Element('span', {}, Text('phasecut', {}));
     this.bar = Element('progress', { max: '1', 'aria-labelledby': 'job-' + id });
