@@ -33,6 +33,9 @@ const kTexts = {
     why: 'd88info’s view below says what each disk is and why a file is missing.',
     info: 'What the image holds (d88info)',
     failed: 'The run stopped unexpectedly: {message}',
+    stop: 'Stop',
+    stopped: 'Stopped.',
+    cutoff: 'd88info’s view runs to {total} bytes; the first {kept} are shown here. d88info run on a computer shows all of it.',
     gloss1: 'Disk 1 recognised.',
     gloss2: 'Disk 2 recognised.',
     glossopen: 'The file cannot be opened.',
@@ -65,6 +68,9 @@ const kTexts = {
     why: '下の d88info の表示に、各ディスクの内容とファイルが足りない理由があります。',
     info: 'イメージの中身（d88info）',
     failed: '処理が予期せず止まりました: {message}',
+    stop: '中止',
+    stopped: '中止しました。',
+    cutoff: 'd88info の表示は {total} バイトあります。ここでは最初の {kept} バイトだけを表示しています。すべてはコンピューターで d88info を実行すると見られます。',
   },
 };
 
@@ -138,7 +144,8 @@ function MessageLine(line) {
   return item;
 }
 
-// One result section per job, from the moment it is given until it is done.
+// One result section per job, from the moment it is given until it is done:
+// tarvisk's part first, then d88info's view.
 class Job {
   constructor(id, files) {
     this.id = id;
@@ -154,9 +161,13 @@ class Job {
     }
     this.phase = Element('span', {}, Text('phasecut', {}));
     this.bar = Element('progress', { max: '1', 'aria-labelledby': 'job-' + id });
-    this.progress = Element('p', { class: 'progress' }, this.phase, ' ', this.bar);
+    this.stop = Element('button', { type: 'button', class: 'stop' }, Text('stop', {}));
+    this.stop.addEventListener('click', () => Stop(this));
+    this.progress = Element('p', { class: 'progress' }, this.phase, ' ', this.bar, ' ', this.stop);
     this.messages = Element('ol', { class: 'messages', 'aria-label': Text('messages', {}) });
-    this.section.append(Element('h3', {}, Text('messages', {})), this.messages, this.progress);
+    this.tail = Element('div', {}, this.progress);
+    this.section.append(Element('h3', {}, Text('messages', {})), this.messages, this.tail);
+    this.cut = false;
     document.getElementById('results').prepend(this.section);
     Status(Text('working', { name: this.name }));
   }
@@ -170,8 +181,9 @@ class Job {
     this.bar.value = fraction;
   }
 
-  Done(result) {
-    this.progress.remove();
+  // tarvisk's part: its messages, its files, a zip of them all.
+  Cut(result) {
+    this.cut = true;
     // The lines as they came were shown already; the full list is the record.
     this.messages.replaceChildren(...result.cut.lines.map(MessageLine));
     if (!result.cut.lines.length) this.messages.append(Element('li', { class: 'none' }, Text('nomessages', {})));
@@ -180,35 +192,65 @@ class Job {
       count === 0 ? Text('none', {}) : count === 1 ? Text('one', {}) : Text('written', { count }));
     if (result.cut.status !== 0) summary.append(' ', Text('status', { status: result.cut.status }));
     summary.append(' ', Text('why', {}));
-    this.section.append(Element('h3', {}, Text('files', {})), summary);
+    const part = [Element('h3', {}, Text('files', {})), summary];
     if (count) {
+      const links = [];
       const rows = result.files.map((file) => {
-        const url = URL.createObjectURL(new Blob([file.bytes], { type: 'application/octet-stream' }));
+        const link = Element('a', { download: file.name, class: 'file',
+          'aria-label': Text('linkfor', { name: file.name }) }, Text('link', {}));
+        links.push([link, file.blob]);
         return Element('tr', {}, Element('td', { class: 'name' }, file.name),
-          Element('td', { class: 'size' }, Bytes(file.bytes.length)),
-          Element('td', {}, Element('a', { href: url, download: file.name, class: 'file',
-            'aria-label': Text('linkfor', { name: file.name }) }, Text('link', {}))));
+          Element('td', { class: 'size' }, Bytes(file.size)), Element('td', {}, link));
       });
-      this.section.append(Element('table', { class: 'files' },
+      part.push(Element('table', { class: 'files' },
         Element('thead', {}, Element('tr', {}, Element('th', { scope: 'col' }, Text('name', {})),
           Element('th', { scope: 'col' }, Text('size', {})), Element('td', {}))),
         Element('tbody', {}, ...rows)));
       const zipname = ZipName(this.files[0].name);
-      const zip = URL.createObjectURL(new Blob([result.zip], { type: 'application/zip' }));
-      this.section.append(Element('p', {}, Element('a', { href: zip, download: zipname, class: 'all' },
-        Text('all', { name: zipname }))));
+      const all = Element('a', { download: zipname, class: 'all' }, Text('all', { name: zipname }));
+      links.unshift([all, result.zip]);
+      part.push(Element('p', {}, all));
+      Link(links);
     }
-    const info = result.info.lines.map((line) => utf8.decode(line.bytes)).join('');
-    this.section.append(Element('h3', {}, Text('info', {})),
-      Element('pre', { class: 'info', tabindex: '0', 'aria-label': Text('info', {}) }, info));
-    this.section.classList.add('done');
-    Status(Text('done', { name: this.name }));
+    part.push(Element('h3', {}, Text('info', {})));
+    this.tail.before(...part);
+    this.Progress('info', 0);
   }
 
-  Failed(message) {
+  // d88info's view, as it printed it (up to the worker's limit).
+  Info(result) {
     this.progress.remove();
-    this.section.append(Element('p', { class: 'failed', role: 'alert' }, Text('failed', { message })));
+    const info = result.info;
+    const text = info.lines.map((line) => utf8.decode(line.bytes)).join('');
+    if (info.total > info.kept) {
+      this.tail.append(Element('p', { class: 'cutoff' },
+        Text('cutoff', { total: Bytes(info.total), kept: Bytes(info.kept) })));
+    }
+    this.tail.append(Element('pre', { class: 'info', tabindex: '0', 'aria-label': Text('info', {}) }, text));
+    this.Finish(Text('done', { name: this.name }));
+  }
+
+  // A run that stopped half-way, on its own or by the Stop button: whatever
+  // tarvisk finished stays.
+  Failed(text) {
+    this.progress.remove();
+    if (!this.cut) this.messages.after(Element('p', { class: 'failed', role: 'alert' }, text));
+    else this.tail.append(Element('p', { class: 'failed', role: 'alert' }, text));
+    this.Finish(text);
+  }
+
+  Finish(status) {
     this.section.classList.add('done');
+    Status(status);
+  }
+}
+
+// Each link gets its address a few dozen at a time: an address costs the page's
+// thread a fraction of a millisecond, and a large image gives hundreds of files.
+async function Link(links) {
+  for (let i = 0; i < links.length; ++i) {
+    if (i && i % 50 === 0) await new Promise((resolve) => setTimeout(resolve));
+    links[i][0].href = URL.createObjectURL(links[i][1]);
   }
 }
 
@@ -246,24 +288,31 @@ function Post(job) {
   worker.postMessage({ id: job.id, files: job.files });
 }
 
+// A run that stopped half-way leaves the programs' state unknown: a new worker
+// takes the jobs still waiting.
+function Replace(failed, text) {
+  for (const job of failed) {
+    pending.delete(job.id);
+    job.Failed(text);
+  }
+  StopWorker();
+  if (pending.size) StartWorker();
+}
+
+function Stop(job) {
+  if (pending.has(job.id)) Replace([job], Text('stopped', {}));
+}
+
 function Receive(message) {
   const job = pending.get(message.id);
   if (message.type === 'line' && job) job.Line(message.line);
   else if (message.type === 'progress' && job) job.Progress(message.phase, message.fraction);
-  else if (message.type === 'done' && job) {
+  else if (message.type === 'cut' && job) job.Cut(message);
+  else if (message.type === 'info' && job) {
     pending.delete(job.id);
-    job.Done(message);
+    job.Info(message);
   } else if (message.type === 'failed') {
-    // A run that stopped half-way leaves the programs' state unknown: a new
-    // worker takes the jobs still waiting.
-    const failed = job ? [job] : [...pending.values()];
-    for (const each of failed) {
-      pending.delete(each.id);
-      each.Failed(message.message);
-    }
-    StopWorker();
-    if (pending.size) StartWorker();
-    Status(Text('failed', { message: message.message }));
+    Replace(job ? [job] : [...pending.values()], Text('failed', { message: message.message }));
   }
 }
 
