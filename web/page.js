@@ -164,12 +164,11 @@ class Job {
     this.stop = Element('button', { type: 'button', class: 'stop' }, Text('stop', {}));
     this.stop.addEventListener('click', () => Stop(this));
     this.progress = Element('p', { class: 'progress' }, this.phase, ' ', this.bar, ' ', this.stop);
-    this.messages = Element('ol', { class: 'messages', 'aria-label': Text('messages', {}) });
+    this.messages = Element('ol', { class: 'messages', tabindex: '0', 'aria-label': Text('messages', {}) });
     this.tail = Element('div', {}, this.progress);
     this.section.append(Element('h3', {}, Text('messages', {})), this.messages, this.tail);
     this.cut = false;
     document.getElementById('results').prepend(this.section);
-    Status(Text('working', { name: this.name }));
   }
 
   Line(line) {
@@ -202,10 +201,11 @@ class Job {
         return Element('tr', {}, Element('td', { class: 'name' }, file.name),
           Element('td', { class: 'size' }, Bytes(file.size)), Element('td', {}, link));
       });
-      part.push(Element('table', { class: 'files' },
-        Element('thead', {}, Element('tr', {}, Element('th', { scope: 'col' }, Text('name', {})),
-          Element('th', { scope: 'col' }, Text('size', {})), Element('td', {}))),
-        Element('tbody', {}, ...rows)));
+      part.push(Element('div', { class: 'scroll', tabindex: '0', 'aria-label': Text('files', {}) },
+        Element('table', { class: 'files' },
+          Element('thead', {}, Element('tr', {}, Element('th', { scope: 'col' }, Text('name', {})),
+            Element('th', { scope: 'col' }, Text('size', {})), Element('td', {}))),
+          Element('tbody', {}, ...rows))));
       const zipname = ZipName(this.files[0].name);
       const all = Element('a', { download: zipname, class: 'all' }, Text('all', { name: zipname }));
       links.unshift([all, result.zip]);
@@ -303,8 +303,15 @@ function Stop(job) {
   if (pending.has(job.id)) Replace([job], Text('stopped', {}));
 }
 
+// The job the worker is on: the page says which.
+let running = null;
+
 function Receive(message) {
   const job = pending.get(message.id);
+  if (job && job !== running) {
+    running = job;
+    Status(Text('working', { name: job.name }));
+  }
   if (message.type === 'line' && job) job.Line(message.line);
   else if (message.type === 'progress' && job) job.Progress(message.phase, message.fraction);
   else if (message.type === 'cut' && job) job.Cut(message);
