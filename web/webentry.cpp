@@ -4,17 +4,18 @@
 #include <emscripten/emscripten.h>
 
 #include <string>
+#include <vector>
 
 #include "cutter.h"
 #include "info.h"
 
 namespace {
 
-int RunOnImage(int (*run)(int, char**), const char* program, const char* path) {
-  std::string name = program;
-  std::string image = path;
-  char* argv[] = {name.data(), image.data(), nullptr};
-  return run(2, argv);
+int Run(int (*run)(int, char**), std::vector<std::string> arguments) {
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  argv.push_back(nullptr);
+  return run(static_cast<int>(arguments.size()), argv.data());
 }
 
 }  // namespace
@@ -23,11 +24,12 @@ extern "C" {
 
 // tarvisk PATH, into the current directory; returns its exit status.
 EMSCRIPTEN_KEEPALIVE int CutImage(const char* path) {
-  return RunOnImage(RunCutter, "tarvisk", path);
+  return Run(RunCutter, {"tarvisk", path});
 }
 
-// d88info PATH, the default view; returns its exit status.
+// d88info's default view of PATH; returns its exit status. After "--" a name
+// that starts like an option is still the image.
 EMSCRIPTEN_KEEPALIVE int ShowImage(const char* path) {
-  return RunOnImage(RunInfo, "d88info", path);
+  return Run(RunInfo, {"d88info", "--", path});
 }
 }

@@ -196,8 +196,10 @@ function Run(module, job) {
   // Several files are one image joined in the order the page chose; a Blob of
   // Files reads from them as needed and copies nothing.
   const image = job.files.length === 1 ? job.files[0] : new Blob(job.files);
-  const path = '/image/image.d88';
-  FS.mount(FS.filesystems.WORKERFS, { blobs: [{ name: 'image.d88', data: image }] }, '/image');
+  // Named as the page names it (a name from the browser holds no slash).
+  const name = job.files.map((file) => file.name).join(' + ');
+  const path = '/image/' + name;
+  FS.mount(FS.filesystems.WORKERFS, { blobs: [{ name, data: image }] }, '/image');
   const folder = '/runs/' + ++runs;
   FS.mkdir(folder);
   FS.chdir(folder);
@@ -217,8 +219,11 @@ function Run(module, job) {
       zip: zip && new Blob([zip], { type: 'application/zip' }),
     });
     progress = new Progress(job.id, 'info');
+    // From the image's folder, so that what d88info says of it names it as the
+    // page does.
+    FS.chdir('/image');
     const info = Capturing(kInfoLimit, null,
-      () => module.ccall('ShowImage', 'number', ['string'], [path]));
+      () => module.ccall('ShowImage', 'number', ['string'], [name]));
     postMessage({ type: 'info', id: job.id, info });
   } finally {
     progress = null;
