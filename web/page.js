@@ -13,6 +13,7 @@ const kTexts = {
     choose: 'Image files: ',
     footer: 'The same code as the tarvisk and d88info programs, compiled to WebAssembly. Zip files are written with fflate (MIT license).',
     working: 'Working on {name}…',
+    phasewait: 'Waiting for the image before it',
     phasecut: 'Cutting the files',
     phaseinfo: 'Examining the image',
     done: 'Done: {name}.',
@@ -48,6 +49,7 @@ const kTexts = {
     choose: 'イメージファイル: ',
     footer: 'tarvisk と d88info のプログラムと同じコードを WebAssembly にしたものです。zip ファイルは fflate（MIT ライセンス）で書き出します。',
     working: '{name} を処理しています…',
+    phasewait: '前のイメージの処理を待っています',
     phasecut: 'ファイルを切り出しています',
     phaseinfo: 'イメージを調べています',
     done: '完了: {name}',
@@ -159,7 +161,7 @@ class Job {
         Element('ol', { class: 'order' }, ...files.map((file) =>
           Element('li', {}, file.name + ' (' + Text('bytes', { count: Bytes(file.size) }) + ')'))));
     }
-    this.phase = Element('span', {}, Text('phasecut', {}));
+    this.phase = Element('span', {}, Text('phasewait', {}));
     this.bar = Element('progress', { max: '1', 'aria-labelledby': 'job-' + id });
     this.stop = Element('button', { type: 'button', class: 'stop' }, Text('stop', {}));
     this.stop.addEventListener('click', () => Stop(this));
@@ -227,7 +229,8 @@ class Job {
         Text('cutoff', { total: Bytes(info.total), kept: Bytes(info.kept) })));
     }
     this.tail.append(Element('pre', { class: 'info', tabindex: '0', 'aria-label': Text('info', {}) }, text));
-    this.Finish(Text('done', { name: this.name }));
+    this.section.classList.add('done');
+    Status(Text('done', { name: this.name }));
   }
 
   // A run that stopped half-way, on its own or by the Stop button: whatever
@@ -236,12 +239,8 @@ class Job {
     this.progress.remove();
     if (!this.cut) this.messages.after(Element('p', { class: 'failed', role: 'alert' }, text));
     else this.tail.append(Element('p', { class: 'failed', role: 'alert' }, text));
-    this.Finish(text);
-  }
-
-  Finish(status) {
     this.section.classList.add('done');
-    Status(status);
+    if (this === running) Status(text);
   }
 }
 
@@ -262,8 +261,6 @@ function Status(text) {
 // script file, and a Blob's URL is of the page itself.
 let worker = null;
 let workerurl = null;
-const pending = new Map();
-let jobs = 0;
 
 function StartWorker() {
   const source = document.getElementById('worker-source').textContent;
@@ -274,9 +271,10 @@ function StartWorker() {
     event.preventDefault();
     Receive({ type: 'failed', id: null, message: event.message || 'worker error' });
   };
-  for (const job of pending.values()) Post(job);
 }
 
+// A run that stopped half-way leaves the programs' state unknown: the next job
+// gets a new worker.
 function StopWorker() {
   if (worker) worker.terminate();
   if (workerurl) URL.revokeObjectURL(workerurl);
@@ -284,43 +282,56 @@ function StopWorker() {
   workerurl = null;
 }
 
-function Post(job) {
-  worker.postMessage({ id: job.id, files: job.files });
+// The jobs given and not yet done, in the order given; the worker has one of
+// them at a time, so that a job still waiting can be dropped on its own.
+const pending = new Map();
+let running = null;
+let jobs = 0;
+
+function Next() {
+  if (running || !pending.size) return;
+  running = pending.values().next().value;
+  if (!worker) StartWorker();
+  worker.postMessage({ id: running.id, files: running.files });
+  running.Progress('cut', 0);
+  Status(Text('working', { name: running.name }));
 }
 
-// A run that stopped half-way leaves the programs' state unknown: a new worker
-// takes the jobs still waiting.
-function Replace(failed, text) {
-  for (const job of failed) {
-    pending.delete(job.id);
-    job.Failed(text);
-  }
+function End(job, text) {
+  pending.delete(job.id);
+  job.Failed(text);
+  if (job !== running) return;
+  running = null;
   StopWorker();
-  if (pending.size) StartWorker();
 }
 
 function Stop(job) {
-  if (pending.has(job.id)) Replace([job], Text('stopped', {}));
+  if (!pending.has(job.id)) return;
+  End(job, Text('stopped', {}));
+  Next();
 }
 
-// The job the worker is on: the page says which.
-let running = null;
-
 function Receive(message) {
-  const job = pending.get(message.id);
-  if (job && job !== running) {
-    running = job;
-    Status(Text('working', { name: job.name }));
-  }
+  const job = running && message.id === running.id ? running : null;
   if (message.type === 'line' && job) job.Line(message.line);
   else if (message.type === 'progress' && job) job.Progress(message.phase, message.fraction);
   else if (message.type === 'cut' && job) job.Cut(message);
   else if (message.type === 'info' && job) {
     pending.delete(job.id);
+    running = null;
     job.Info(message);
   } else if (message.type === 'failed') {
-    Replace(job ? [job] : [...pending.values()], Text('failed', { message: message.message }));
+    const text = Text('failed', { message: message.message });
+    if (job) {
+      End(job, text);
+    } else if (message.id === null) {
+      // The worker could not start: no job can run.
+      for (const each of [...pending.values()]) End(each, text);
+      running = null;
+      StopWorker();
+    }
   }
+  Next();
 }
 
 function Take(list) {
@@ -328,8 +339,7 @@ function Take(list) {
   if (!files.length) return;
   const job = new Job(++jobs, files);
   pending.set(job.id, job);
-  if (worker) Post(job);
-  else StartWorker();
+  Next();
 }
 
 function Start() {
