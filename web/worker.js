@@ -196,8 +196,10 @@ function Run(module, job) {
   // Several files are one image joined in the order the page chose; a Blob of
   // Files reads from them as needed and copies nothing.
   const image = job.files.length === 1 ? job.files[0] : new Blob(job.files);
-  // Named as the page names it (a name from the browser holds no slash).
-  const name = job.files.map((file) => file.name).join(' + ');
+  // Named as the page names it (a name from the browser holds no slash), or
+  // shorter for a set of many files, within what a path may hold.
+  let name = job.files.map((file) => file.name).join(' + ');
+  if (name.length > 200) name = job.files[0].name.slice(0, 160) + ' + ' + (job.files.length - 1);
   const path = '/image/' + name;
   FS.mount(FS.filesystems.WORKERFS, { blobs: [{ name, data: image }] }, '/image');
   const folder = '/runs/' + ++runs;
