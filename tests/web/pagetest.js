@@ -18,7 +18,7 @@ const os = require('os');
 const path = require('path');
 
 const kCases = {
-  sample: { give: ['sample.d88'], same: 'sample.d88', zip: 'sample.zip', language: 'en-US' },
+  sample: { give: ['sample.d88'], same: 'sample.d88', zip: 'sample.zip', language: 'en-US', drop: true },
   // The sample's two disks given as two files, in reverse order; a plain name
   // order would also put "set 10" first, and number Disk 2's files first.
   set: {
@@ -248,16 +248,33 @@ async function RunIn(work) {
       });
     }
 
+    fs.mkdirSync(artifacts, { recursive: true });
+    const screenshot = path.join(artifacts, 'web-' + name + '.png');
+    await tab.screenshot({ path: screenshot, fullPage: true });
+    console.log('screenshot: ' + screenshot);
+
+    // A drop anywhere on the page is taken as a choice of the files is.
+    if (test.drop) {
+      const bytes = fs.readFileSync(path.join(work, test.give[0])).toString('base64');
+      await tab.evaluate((name, base64) => {
+        const data = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+        const transfer = new DataTransfer();
+        transfer.items.add(new File([data], name));
+        document.querySelector('footer').dispatchEvent(
+          new DragEvent('drop', { dataTransfer: transfer, bubbles: true, cancelable: true }));
+      }, test.give[0], bytes);
+      await tab.waitForFunction(() => document.querySelectorAll('.job.done').length === 2, { timeout: 60000 });
+      const dropped = await tab.$$eval('.job:first-child a.file', (all) => all.map((link) => link.getAttribute('download')));
+      Check('a drop on the page cuts the image', () =>
+        assert.deepStrictEqual(dropped.sort(), Object.keys(native.files).sort()));
+    }
+
     Check('nothing was fetched or sent but the page itself and its worker', () => {
       const others = requests.filter((request) => request !== url && !request.startsWith('blob:'));
       assert.deepStrictEqual(others, []);
     });
     Check('no error or warning in the console', () => assert.deepStrictEqual(problems, []));
 
-    fs.mkdirSync(artifacts, { recursive: true });
-    const screenshot = path.join(artifacts, 'web-' + name + '.png');
-    await tab.screenshot({ path: screenshot, fullPage: true });
-    console.log('screenshot: ' + screenshot);
   } finally {
     await browser.close();
   }
