@@ -27,24 +27,6 @@ ReadOutcome ReadRun(D88Image& image, const SectorAddress& first, int32_t length,
   return outcome;
 }
 
-Identification Identify(D88Image& image, uint8_t* buffer) {
-  Identification result = {DiskKind::unrecognised, {}, 0, -1, 0};
-  result.read = ReadRun(image, kIdentificationSector, kIdentificationLength, buffer);
-  // A sector that is absent or cut short says nothing; bytes an earlier read left
-  // in the buffer must never decide the kind.
-  if (result.read.status != ReadStatus::ok) return result;
-  for (int32_t i = 0; i < kIdentificationLength; ++i) {
-    result.value |= buffer[i];
-    if (buffer[i] > 1 && result.oddoffset < 0) {
-      result.oddoffset = i;
-      result.oddbyte = buffer[i];
-    }
-  }
-  if (result.value == 0) result.kind = DiskKind::disk1;
-  if (result.value == 1) result.kind = DiskKind::disk2;
-  return result;
-}
-
 // Adds one file to the plan, its run placed after the runs before it.
 void Plan(DiskDiagnosis& disk, const D88Image& image, const char* name,
           const SectorAddress& first, int32_t offset, int32_t size) {
@@ -85,6 +67,24 @@ bool OneByte(const uint8_t* bytes, int32_t size) {
 
 }  // namespace
 
+Identification IdentifyDisk(D88Image& image, uint8_t* buffer) {
+  Identification result = {DiskKind::unrecognised, {}, 0, -1, 0};
+  result.read = ReadRun(image, kIdentificationSector, kIdentificationLength, buffer);
+  // A sector that is absent or cut short says nothing; bytes an earlier read left
+  // in the buffer must never decide the kind.
+  if (result.read.status != ReadStatus::ok) return result;
+  for (int32_t i = 0; i < kIdentificationLength; ++i) {
+    result.value |= buffer[i];
+    if (buffer[i] > 1 && result.oddoffset < 0) {
+      result.oddoffset = i;
+      result.oddbyte = buffer[i];
+    }
+  }
+  if (result.value == 0) result.kind = DiskKind::disk1;
+  if (result.value == 1) result.kind = DiskKind::disk2;
+  return result;
+}
+
 int32_t DiskDiagnosis::Written() const {
   int32_t written = 0;
   for (int32_t i = 0; i < filecount; ++i)
@@ -109,7 +109,7 @@ DiskDiagnosis DiagnoseDisk(D88Image& image, int32_t index, int32_t& musiccounter
   disk.selected = image.SelectDisk(index);
   if (!disk.selected) return disk;
   image.SetSectorRange(kFirstSector, kLastSector);
-  disk.identification = Identify(image, transfer);
+  disk.identification = IdentifyDisk(image, transfer);
   const DiskKind kind = disk.identification.kind;
   if (kind == DiskKind::disk1) {
     for (const FixedFile& file : kDisk1Files)

@@ -66,6 +66,10 @@ struct DiskDiagnosis {
   bool LooksUnused() const;
 };
 
+// Tells which disk of the set the selected disk is, by its identification sector,
+// read into `buffer` (at least kIdentificationLength bytes).
+Identification IdentifyDisk(D88Image& image, uint8_t* buffer);
+
 // Selects disk `index` of the open image, tells which disk of the set it is, and
 // reads every file of its cut into `transfer` (at least kDiskBytes long), each at
 // its own place (PlannedFile::at), so that all of them are there afterwards. The

@@ -57,13 +57,7 @@ bool AnyDiskRecognised(D88Image& image) {
   for (int32_t index = 0; index < image.GetDiskCount(); ++index) {
     if (!image.SelectDisk(index)) continue;
     image.SetSectorRange(kFirstSector, kLastSector);
-    const SectorAddress& id = kIdentificationSector;
-    if (image.ReadSectors(id.track, id.c, id.h, id.r, id.n, sector, kIdentificationLength) <
-        kIdentificationLength)
-      continue;
-    uint8_t value = 0;
-    for (uint8_t byte : sector) value |= byte;
-    if (value <= 1) return true;
+    if (IdentifyDisk(image, sector).kind != DiskKind::unrecognised) return true;
   }
   return false;
 }
