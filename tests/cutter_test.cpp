@@ -551,15 +551,10 @@ TEST_F(CutterTest, TwoRunsAtOnceFromSeparateContainers) {
 TEST_F(CutterTest, ImagesNamedInAnyScript) {
   const Case whole = WholeSet();
   const Bytes image = *whole.image;
-  std::string skipped;
-  for (const std::string& locale : kNameLocales) {
-    std::string why = WhyProgramsCannotRun(locale);
-    if (!why.empty()) {
-      skipped = why;
-      continue;
-    }
+  std::string skipped = ForEachNameLocale([&](const std::string& locale,
+                                               const std::string& words) {
     for (const std::string& name : kImageNames) {
-      Case named(name + (locale.empty() ? "" : ", in " + locale), {name}, whole.expected);
+      Case named(name + words, {name}, whole.expected);
       named.expected.files[name] = image;
       named.options.locale = locale;
       named.prepare = [name, image](const ScratchFolder& f) {
@@ -567,7 +562,7 @@ TEST_F(CutterTest, ImagesNamedInAnyScript) {
       };
       Check(named);
     }
-  }
+  });
   if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 

@@ -729,17 +729,12 @@ TEST_F(D88InfoTest, ListsImagesNamedInAnyScript) {
   RunResult plain = Info(folder, {"plain.d88"});
   const std::string first = WithLineEnds("1 disk\n");
   ASSERT_EQ(plain.out.substr(0, first.size()), first);
-  std::string skipped;
-  for (const std::string& locale : kNameLocales) {
-    std::string why = WhyProgramsCannotRun(locale);
-    if (!why.empty()) {
-      skipped = why;
-      continue;
-    }
+  std::string skipped = ForEachNameLocale([&](const std::string& locale,
+                                               const std::string& words) {
     RunOptions options;
     options.locale = locale;
     for (const std::string& name : kImageNames) {
-      SCOPED_TRACE(name + (locale.empty() ? "" : ", in " + locale));
+      SCOPED_TRACE(name + words);
       ASSERT_TRUE(WriteBytes(folder / name, disk.Build()));
       RunResult result = Info(folder, {name}, options);
       EXPECT_EQ(result.status, 0);
@@ -749,7 +744,7 @@ TEST_F(D88InfoTest, ListsImagesNamedInAnyScript) {
       EXPECT_EQ(Info(folder, {"--brief", name}, options).out,
                 WithLineEnds(name + "\tdisk 0\tDisk 1\t0 of 6 files\n"));
     }
-  }
+  });
   if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 

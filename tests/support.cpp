@@ -74,6 +74,19 @@ std::string WhyProgramsCannotRun(const std::string& locale) {
          " is not installed";
 }
 
+std::string ForEachNameLocale(
+    const std::function<void(const std::string& locale, const std::string& words)>& each) {
+  std::string skipped;
+  for (const std::string& locale : kNameLocales) {
+    std::string why = WhyProgramsCannotRun(locale);
+    if (why.empty())
+      each(locale, locale.empty() ? "" : ", in " + locale);
+    else
+      skipped = why;
+  }
+  return skipped;
+}
+
 std::vector<std::string> ProgramCommand(const std::string& program) {
   std::vector<std::string> command;
   std::string runner = Setting("TARVISK_RUNNER", "");

@@ -3,6 +3,7 @@
 #ifndef TESTS_SUPPORT_H
 #define TESTS_SUPPORT_H
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -85,6 +86,11 @@ extern const std::vector<std::string> kNameLocales;
 // or they are to run under Wine in a locale that is not installed (`locale`, or
 // when empty the tests' own).
 std::string WhyProgramsCannotRun(const std::string& locale = "");
+// Calls `each` with every locale of kNameLocales the programs can run in, and the
+// words that name it in a trace ("" or ", in ja_JP.UTF-8"); returns why one of
+// them could not be tried, or "".
+std::string ForEachNameLocale(
+    const std::function<void(const std::string& locale, const std::string& words)>& each);
 
 // Empty when equal; else the first differing offset with a hex view of both sides.
 std::string HexDiff(const Bytes& expected, const Bytes& actual);
