@@ -40,9 +40,10 @@ void D88Image::ForgetDisk() {
 bool D88Image::SelectDisk(int32_t index) {
   ForgetDisk();
   if (index < 0 || index >= diskcount) return false;
-  // Read afresh, and with it the first tracks of the disk, which every disk's
+  // From the window where it holds the header, as it does for the first disk
+  // after Open; else read with the first tracks of the disk, which every disk's
   // first search needs next.
-  const uint8_t* bytes = file.Reload(disktable[index], D88DiskHeader::size);
+  const uint8_t* bytes = file.Peek(disktable[index], D88DiskHeader::size);
   if (bytes == nullptr) return false;
   DecodeDiskHeader(bytes, disk);
   diskoffset = disktable[index];
