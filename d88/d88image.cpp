@@ -80,12 +80,8 @@ void EncodeSectorLink(const D88SectorLink& link, uint8_t* bytes) {
   bytes[15] = static_cast<uint8_t>(link.datasize >> 8);
 }
 
-// Out of line, so that keeping an entry costs nothing to the walk over headers
-// of one ID.
-[[gnu::noinline]] void Note(TrackWalks::Walk& found, uint32_t id, int64_t position,
-                            int32_t datasize) {
-  found.push_back({id, static_cast<int32_t>(position), datasize});
-}
+// Entries a walk gathers in one pass over the window before it keeps them.
+constexpr int32_t kGather = 64;
 
 }  // namespace
 
@@ -139,26 +135,48 @@ bool D88Image::ReadFar(int64_t position, bool remember, uint8_t* bytes) {
 const TrackWalks::Walk& D88Image::WalkTrack(int64_t start) {
   if (const TrackWalks::Walk* kept = walks.Find(start)) return *kept;
   TrackWalks::Walk found;
-  // Wider than an ID, so that the first header's differs from it.
-  uint64_t previous = ~uint64_t{0};
+  // The four ID bytes of the header before, as they lie in the file: compared as
+  // one value, and decoded only where they change. Wider than they are, so that
+  // the first header's differ from it.
+  int64_t previous = INT64_MAX;
   int32_t walked = 0;
   StepHeaders(start, true, [&](int64_t position, const uint8_t* bytes, int64_t length) {
+    // The first header of each run of one ID, gathered here and kept after the
+    // loop, so that the loop calls nothing and holds all it needs in registers.
+    TrackWalks::Sector firsts[kGather];
+    int32_t gathered = 0;
+    Reach reach = {-1, 0};
+    const int64_t limit = length - D88SectorHeader::size;
     for (int64_t at = 0;;) {
       const uint8_t* header = bytes + at;
       int32_t count = ReadLE16(header + 4);
       // A sector count of 0 ends the search at once, before the ID is compared.
-      if (count == 0) return Reach{-1, 0};
-      uint32_t id = SectorId(header[0], header[1], header[2], header[3]);
+      if (count == 0) break;
+      int64_t idbytes = ReadLE32(header);
       int32_t datasize = ReadLE16(header + 14);
       // Runs of one ID, such as the filler of a long track, are kept once.
-      if (id != previous) Note(found, id, position + at, datasize);
-      previous = id;
+      if (idbytes != previous) {
+        // Full: the walk goes on from this header, which the window holds, in
+        // another pass.
+        if (gathered == kGather) {
+          reach = {at, at};
+          break;
+        }
+        firsts[gathered++] = {SectorId(header[0], header[1], header[2], header[3]),
+                              static_cast<int32_t>(position + at), datasize};
+        previous = idbytes;
+      }
       // The count is taken anew from each header.
-      if (++walked >= count) return Reach{-1, 0};
+      if (++walked >= count) break;
       int64_t next = at + D88SectorHeader::size + datasize;
-      if (next + D88SectorHeader::size > length) return Reach{next, at};
+      if (next > limit) {
+        reach = {next, at};
+        break;
+      }
       at = next;
     }
+    found.insert(found.end(), firsts, firsts + gathered);
+    return reach;
   });
   // One entry per ID, the first in file order: positions only grow along a walk,
   // and a track of ordinary sectors is walked in order of ID already.

@@ -84,7 +84,8 @@ class D88Image {
   bool LocateTrack(int32_t track, int64_t& start) const;
   // How far a walk over the headers of one piece of the file got, as offsets from
   // the piece's start: where the header after the last one it took lies, and
-  // where that last one lies; `next` is -1 when the walk ends there.
+  // where that last one lies (or `next` again, where the walk stopped before a
+  // header the piece holds); `next` is -1 when the walk ends there.
   struct Reach {
     int64_t next, last;
   };
