@@ -1,6 +1,7 @@
 #include "d88image.h"
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 
 namespace {
@@ -72,8 +73,11 @@ namespace {
 // A header's bytes as far as a walk reads them, rebuilt from what the walks keep
 // of a far header: the ID, the sector count and the data size, in their places.
 void EncodeSectorLink(const D88SectorLink& link, uint8_t* bytes) {
-  for (int32_t i = 0; i < D88SectorHeader::size; ++i) bytes[i] = 0;
-  for (int32_t i = 0; i < 4; ++i) bytes[i] = static_cast<uint8_t>(link.id >> (24 - 8 * i));
+  std::memset(bytes, 0, D88SectorHeader::size);
+  bytes[0] = static_cast<uint8_t>(link.id >> 24);
+  bytes[1] = static_cast<uint8_t>(link.id >> 16);
+  bytes[2] = static_cast<uint8_t>(link.id >> 8);
+  bytes[3] = static_cast<uint8_t>(link.id);
   bytes[4] = static_cast<uint8_t>(link.sectorcount);
   bytes[5] = static_cast<uint8_t>(link.sectorcount >> 8);
   bytes[14] = static_cast<uint8_t>(link.datasize);
@@ -84,6 +88,20 @@ void EncodeSectorLink(const D88SectorLink& link, uint8_t* bytes) {
 constexpr int32_t kGather = 64;
 
 }  // namespace
+
+// A far header, read alone; with `remember`, taken from the walks or kept in
+// them, so that a chain of far headers that several disks start on is read once.
+inline bool D88Image::ReadFar(int64_t position, bool remember, uint8_t* bytes) {
+  D88SectorLink link;
+  if (remember && walks.FindHeader(position, link)) {
+    EncodeSectorLink(link, bytes);
+    return true;
+  }
+  if (file.ReadAlone(position, bytes, D88SectorHeader::size) != D88SectorHeader::size)
+    return false;
+  if (remember) walks.KeepHeader(position, DecodeSectorLink(bytes));
+  return true;
+}
 
 // Steps through the sector headers of a track from `start`, one after another, as
 // far as the file holds them whole. `take(position, bytes, length)` walks the
@@ -113,20 +131,6 @@ void D88Image::StepHeaders(int64_t start, bool remember, Take take) {
     stride = reach.next - reach.last;
     position += reach.next;
   }
-}
-
-// A far header, read alone; with `remember`, taken from the walks or kept in
-// them, so that a chain of far headers that several disks start on is read once.
-bool D88Image::ReadFar(int64_t position, bool remember, uint8_t* bytes) {
-  D88SectorLink link;
-  if (remember && walks.FindHeader(position, link)) {
-    EncodeSectorLink(link, bytes);
-    return true;
-  }
-  if (file.ReadAlone(position, bytes, D88SectorHeader::size) != D88SectorHeader::size)
-    return false;
-  if (remember) walks.KeepHeader(position, DecodeSectorLink(bytes));
-  return true;
 }
 
 // What a sector search of the track starting at `start` finds, for every ID at
@@ -175,7 +179,7 @@ const TrackWalks::Walk& D88Image::WalkTrack(int64_t start) {
       }
       at = next;
     }
-    found.insert(found.end(), firsts, firsts + gathered);
+    if (gathered > 0) found.insert(found.end(), firsts, firsts + gathered);
     return reach;
   });
   // One entry per ID, the first in file order: positions only grow along a walk,
