@@ -120,6 +120,7 @@ void D88Image::StepHeaders(int64_t start, bool remember, Take take) {
     uint8_t alone[D88SectorHeader::size];
     const uint8_t* bytes = alone;
     int64_t length = D88SectorHeader::size;
+    // A header cut off by the end of the file ends the walk.
     if (stride > kFar) {
       if (!ReadFar(position, remember, alone)) return;
     } else {
