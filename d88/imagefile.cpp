@@ -88,10 +88,18 @@ int64_t ImageFile::Size() {
 }
 
 const uint8_t* ImageFile::Load(int64_t position, int32_t length) {
+  // Only a read that runs on from the window takes more than a window: one that
+  // jumps, as a search among a disk's tracks does, would copy bytes for nothing.
+  int32_t size = kWindow;
+  if (windowlength > 0 && position >= windowstart &&
+      position <= windowstart + windowlength) {
+    size = kRunOn;
+    if (window.size() < static_cast<size_t>(kRunOn)) window.resize(kRunOn);
+  }
   windowstart = position;
   windowlength = 0;
   if (!Readable(position)) return nullptr;
-  int64_t got = ReadAt(position, window.data(), kWindow, length);
+  int64_t got = ReadAt(position, window.data(), size, length);
   windowlength = got > 0 ? static_cast<int32_t>(got) : 0;
   return windowlength >= length ? window.data() : nullptr;
 }

@@ -11,8 +11,12 @@
 
 class ImageFile {
  public:
-  // Bytes held at a time: any sector's data (at most 65,535) fits.
+  // Bytes read at a time: any sector's data (at most 65,535) fits.
   static constexpr int32_t kWindow = 64 * 1024;
+  // Bytes read at once where a read runs on from the window, as a walk over a
+  // long track does: the same bytes in a quarter of the calls, and still few
+  // enough to stay in the processor's cache.
+  static constexpr int32_t kRunOn = 4 * kWindow;
   static constexpr int64_t kMaxOffset = 0x7FFFFFFF;
 
   ImageFile() = default;
