@@ -163,7 +163,8 @@ int main(int argc, char** argv) {
   Bytes disk1 = SetDisk(1).Build(), disk2 = SetDisk(2).Build();
   std::vector<Bytes> many, longs, shifted, dense;
   int64_t densewalked = 0;
-  for (int32_t i = 0; i < kDenseDisks; ++i) dense.push_back(DenseDisk(1 + i % 2, densewalked));
+  for (int32_t i = 0; i < kDenseDisks; ++i)
+    dense.push_back(DenseDisk(1 + i % 2, densewalked));
   for (int32_t i = 0; i < 64; ++i) {
     many.push_back(i % 2 == 0 ? disk1 : disk2);
     longs.push_back(ChainDisk(1 + i % 2, false));

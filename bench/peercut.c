@@ -213,7 +213,8 @@ int main(int argc, char** argv) {
 
   int64_t disktable[MAXDISKS];
   int32_t diskcount = 0;
-  for (int64_t offset = 0; diskcount < MAXDISKS; offset += (int32_t)LE32(image + offset + 28)) {
+  for (int64_t offset = 0; diskcount < MAXDISKS;
+       offset += (int32_t)LE32(image + offset + 28)) {
     if (offset < 0 || offset > MAXOFFSET || offset + DISKHEADER > imagesize) break;
     disktable[diskcount++] = offset;
   }
