@@ -13,6 +13,11 @@
 //                sector that makes every disk Disk 2; four disks, each inside the
 //                data of a chain sector, whose every track starts at the next header
 //   sparse64.d88 the same chain with 64 disks, 32 MiB apart
+//   dense.d88    12 disks, Disk 1 and Disk 2 alternating, whose every track the
+//                cutter reads is a track of its own: 65,000 zero-length headers of
+//                one ID, then the track's 16 sectors. Every search walks a track
+//                whole, and each track once; makebench prints how many headers
+//                the cut of this image walks.
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -53,6 +58,30 @@ Bytes ChainDisk(int32_t number, bool shift) {
   const std::vector<int32_t>& used = UsedTracks(number);
   for (size_t k = 0; k < used.size(); ++k)
     disk.trackentries[used[k]] = static_cast<uint32_t>(688 + (shift ? 16 * k : 0));
+  return disk.Build();
+}
+
+constexpr int32_t kDenseDisks = 12;
+constexpr int32_t kDenseFiller = 65000;
+
+// A disk of the set whose used tracks each hold kDenseFiller zero-length headers
+// before their sectors; adds the headers a cut walks on it to `walked`.
+Bytes DenseDisk(int32_t number, int64_t& walked) {
+  const DiskBuilder set = SetDisk(number);
+  DiskBuilder disk;
+  disk.name = ToBytes("DENSE DISK " + std::to_string(number));
+  for (int32_t track : UsedTracks(number)) {
+    SectorRecord filler;
+    filler.c = filler.h = filler.r = filler.n = 0xFF;
+    filler.datasize = 0;
+    std::vector<SectorRecord> sectors(kDenseFiller, filler);
+    const std::vector<SectorRecord>& wanted = set.tracks.at(track);
+    sectors.insert(sectors.end(), wanted.begin(), wanted.end());
+    for (SectorRecord& sector : sectors)
+      sector.sectorcount = static_cast<uint16_t>(sectors.size());
+    walked += static_cast<int64_t>(sectors.size());
+    disk.tracks[track] = sectors;
+  }
   return disk.Build();
 }
 
@@ -132,7 +161,10 @@ int main(int argc, char** argv) {
   }
   std::string folder = argv[1];
   Bytes disk1 = SetDisk(1).Build(), disk2 = SetDisk(2).Build();
-  std::vector<Bytes> many, longs, shifted;
+  std::vector<Bytes> many, longs, shifted, dense;
+  int64_t densewalked = 0;
+  for (int32_t i = 0; i < kDenseDisks; ++i)
+    dense.push_back(DenseDisk(1 + i % 2, densewalked));
   for (int32_t i = 0; i < 64; ++i) {
     many.push_back(i % 2 == 0 ? disk1 : disk2);
     longs.push_back(ChainDisk(1 + i % 2, false));
@@ -149,10 +181,12 @@ int main(int argc, char** argv) {
                  WriteBytes(folder + "/shifted.d88", Concat(shifted)) &&
                  WriteBytes(folder + "/revisit.d88", Concat({chain, back.Build()})) &&
                  WriteSparseChain(folder + "/sparse4.d88", 4) &&
-                 WriteSparseChain(folder + "/sparse64.d88", 64);
+                 WriteSparseChain(folder + "/sparse64.d88", 64) &&
+                 WriteBytes(folder + "/dense.d88", Concat(dense));
   if (!written) {
     std::fprintf(stderr, "cannot write %s\n", argv[1]);
     return 1;
   }
+  std::printf("dense.d88: %lld headers walked\n", static_cast<long long>(densewalked));
   return 0;
 }

@@ -1,6 +1,7 @@
 #include "d88image.h"
 
 #include <algorithm>
+#include <cstring>
 #include <initializer_list>
 
 namespace {
@@ -40,9 +41,10 @@ void D88Image::ForgetDisk() {
 bool D88Image::SelectDisk(int32_t index) {
   ForgetDisk();
   if (index < 0 || index >= diskcount) return false;
-  // Read afresh, and with it the first tracks of the disk, which every disk's
+  // From the window where it holds the header, as it does for the first disk
+  // after Open; else read with the first tracks of the disk, which every disk's
   // first search needs next.
-  const uint8_t* bytes = file.Reload(disktable[index], D88DiskHeader::size);
+  const uint8_t* bytes = file.Peek(disktable[index], D88DiskHeader::size);
   if (bytes == nullptr) return false;
   DecodeDiskHeader(bytes, disk);
   diskoffset = disktable[index];
@@ -66,69 +68,71 @@ bool D88Image::LocateTrack(int32_t track, int64_t& start) const {
   return true;
 }
 
-// Steps through the sector headers of a track, one after another, as far as the
-// file holds them whole. Each header comes from the window when it holds it; one
-// far from the one before it (a whole window there would hold a few headers at
-// most) is read alone, leaving the window as it is, and remembered in the walks.
-class D88Image::HeaderCursor {
- public:
-  HeaderCursor(ImageFile& source, TrackWalks& memory, int64_t start)
-      : file(source), walks(memory), position(start) {}
-  int64_t Position() const { return position; }
+namespace {
 
-  // The header here as a walk reads it; false when the file does not hold it
-  // whole. Far headers are remembered, so that a later walk needs no read.
-  bool Read(D88SectorLink& link) {
-    if (Far() && walks.FindHeader(position, link)) return true;
-    const uint8_t* bytes = Bytes();
-    if (bytes == nullptr) return false;
-    link = DecodeSectorLink(bytes);
-    if (Far()) walks.KeepHeader(position, link);
+// A header's bytes as far as a walk reads them, rebuilt from what the walks keep
+// of a far header: the ID, the sector count and the data size, in their places.
+void EncodeSectorLink(const D88SectorLink& link, uint8_t* bytes) {
+  std::memset(bytes, 0, D88SectorHeader::size);
+  bytes[0] = static_cast<uint8_t>(link.id >> 24);
+  bytes[1] = static_cast<uint8_t>(link.id >> 16);
+  bytes[2] = static_cast<uint8_t>(link.id >> 8);
+  bytes[3] = static_cast<uint8_t>(link.id);
+  bytes[4] = static_cast<uint8_t>(link.sectorcount);
+  bytes[5] = static_cast<uint8_t>(link.sectorcount >> 8);
+  bytes[14] = static_cast<uint8_t>(link.datasize);
+  bytes[15] = static_cast<uint8_t>(link.datasize >> 8);
+}
+
+// Entries a walk gathers in one pass over the window before it keeps them.
+constexpr int32_t kGather = 64;
+
+}  // namespace
+
+// A far header, read alone; with `remember`, taken from the walks or kept in
+// them, so that a chain of far headers that several disks start on is read once.
+inline bool D88Image::ReadFar(int64_t position, bool remember, uint8_t* bytes) {
+  D88SectorLink link;
+  if (remember && walks.FindHeader(position, link)) {
+    EncodeSectorLink(link, bytes);
     return true;
   }
-  // The header here with all its fields.
-  bool Read(D88SectorHeader& header) {
-    const uint8_t* bytes = Bytes();
-    if (bytes == nullptr) return false;
-    DecodeSectorHeader(bytes, header);
-    return true;
-  }
-  // On to the header after this one's data.
-  void Skip(int32_t datasize) {
-    stride = D88SectorHeader::size + datasize;
-    position += stride;
-  }
+  if (file.ReadAlone(position, bytes, D88SectorHeader::size) != D88SectorHeader::size)
+    return false;
+  if (remember) walks.KeepHeader(position, DecodeSectorLink(bytes));
+  return true;
+}
 
- private:
-  bool Far() const { return stride > kFar; }
-  // The 16 bytes here, or null. Inline from the span, the window as it was last
-  // taken: a long track passes here for every header.
-  const uint8_t* Bytes() {
-    if (Far()) {
-      return file.ReadAlone(position, alone, D88SectorHeader::size) ==
-                     D88SectorHeader::size
-                 ? alone
-                 : nullptr;
+// Steps through the sector headers of a track from `start`, one after another, as
+// far as the file holds them whole. `take(position, bytes, length)` walks the
+// headers of a piece of the file: from the first, at `position` and `bytes`, as
+// long as they lie whole in its `length` bytes, with no question per header of
+// where the next one lies; so a long track of short sectors costs a few
+// instructions a header. Only past the piece is that asked: a header far from the
+// one before it (a whole window there would hold a few headers at most) is read
+// alone and is a piece of its own, leaving the window as it is; for a near one the
+// window is read anew.
+template <typename Take>
+void D88Image::StepHeaders(int64_t start, bool remember, Take take) {
+  int64_t position = start;
+  int64_t stride = 0;
+  for (;;) {
+    uint8_t alone[D88SectorHeader::size];
+    const uint8_t* bytes = alone;
+    int64_t length = D88SectorHeader::size;
+    // A header cut off by the end of the file ends the walk.
+    if (stride > kFar) {
+      if (!ReadFar(position, remember, alone)) return;
+    } else {
+      length = file.Span(position, D88SectorHeader::size, bytes);
+      if (length == 0) return;
     }
-    int64_t at = position - spanstart;
-    if (at < 0 || at + D88SectorHeader::size > spanlength) {
-      spanlength = file.Span(position, D88SectorHeader::size, span);
-      spanstart = position;
-      at = 0;
-      if (spanlength == 0) return nullptr;
-    }
-    return span + at;
+    Reach reach = take(position, bytes, length);
+    if (reach.next < 0) return;
+    stride = reach.next - reach.last;
+    position += reach.next;
   }
-
-  ImageFile& file;
-  TrackWalks& walks;
-  int64_t position;
-  int32_t stride = 0;
-  const uint8_t* span = nullptr;
-  int64_t spanstart = 0;
-  int64_t spanlength = 0;
-  uint8_t alone[D88SectorHeader::size] = {};
-};
+}
 
 // What a sector search of the track starting at `start` finds, for every ID at
 // once: the search examines the same headers whatever it looks for, so one walk
@@ -136,27 +140,56 @@ class D88Image::HeaderCursor {
 const TrackWalks::Walk& D88Image::WalkTrack(int64_t start) {
   if (const TrackWalks::Walk* kept = walks.Find(start)) return *kept;
   TrackWalks::Walk found;
-  HeaderCursor cursor(file, walks, start);
-  uint32_t previous = 0;
-  for (int32_t i = 0;; ++i) {
-    D88SectorLink link;
-    // A header cut off by the end of the file ends the search.
-    if (!cursor.Read(link)) break;
-    // A sector count of 0 ends it at once, before the ID is compared.
-    if (link.sectorcount == 0) break;
-    // Runs of one ID, such as the filler of a long track, are kept once.
-    if (i == 0 || link.id != previous)
-      found.push_back({link.id, static_cast<int32_t>(cursor.Position()), link.datasize});
-    previous = link.id;
-    cursor.Skip(link.datasize);
-    // The count is taken anew from each header.
-    if (i >= link.sectorcount - 1) break;
-  }
-  // One entry per ID, the first in file order: positions only grow along a walk.
-  std::sort(found.begin(), found.end(),
-            [](const TrackWalks::Sector& a, const TrackWalks::Sector& b) {
-              return a.id < b.id || (a.id == b.id && a.position < b.position);
-            });
+  // The four ID bytes of the header before, as they lie in the file: compared as
+  // one value, and decoded only where they change. Wider than they are, so that
+  // the first header's differ from it.
+  int64_t previous = INT64_MAX;
+  int32_t walked = 0;
+  StepHeaders(start, true, [&](int64_t position, const uint8_t* bytes, int64_t length) {
+    // The first header of each run of one ID, gathered here and kept after the
+    // loop, so that the loop calls nothing and holds all it needs in registers.
+    TrackWalks::Sector firsts[kGather];
+    int32_t gathered = 0;
+    Reach reach = {-1, 0};
+    const int64_t limit = length - D88SectorHeader::size;
+    for (int64_t at = 0;;) {
+      const uint8_t* header = bytes + at;
+      int32_t count = ReadLE16(header + 4);
+      // A sector count of 0 ends the search at once, before the ID is compared.
+      if (count == 0) break;
+      int64_t idbytes = ReadLE32(header);
+      int32_t datasize = ReadLE16(header + 14);
+      // Runs of one ID, such as the filler of a long track, are kept once.
+      if (idbytes != previous) {
+        // Full: the walk goes on from this header, which the window holds, in
+        // another pass.
+        if (gathered == kGather) {
+          reach = {at, at};
+          break;
+        }
+        firsts[gathered++] = {SectorId(header[0], header[1], header[2], header[3]),
+                              static_cast<int32_t>(position + at), datasize};
+        previous = idbytes;
+      }
+      // The count is taken anew from each header.
+      if (++walked >= count) break;
+      int64_t next = at + D88SectorHeader::size + datasize;
+      if (next > limit) {
+        reach = {next, at};
+        break;
+      }
+      at = next;
+    }
+    if (gathered > 0) found.insert(found.end(), firsts, firsts + gathered);
+    return reach;
+  });
+  // One entry per ID, the first in file order: positions only grow along a walk,
+  // and a track of ordinary sectors is walked in order of ID already.
+  auto before = [](const TrackWalks::Sector& a, const TrackWalks::Sector& b) {
+    return a.id < b.id || (a.id == b.id && a.position < b.position);
+  };
+  if (!std::is_sorted(found.begin(), found.end(), before))
+    std::sort(found.begin(), found.end(), before);
   found.erase(std::unique(found.begin(), found.end(),
                           [](const TrackWalks::Sector& a, const TrackWalks::Sector& b) {
                             return a.id == b.id;
@@ -229,18 +262,20 @@ void D88Image::NextSector(int32_t& track, int32_t& c, int32_t& h, int32_t& r) co
 template <typename Take>
 int32_t D88Image::ListTrack(int32_t track, int32_t most, Take take) {
   int64_t start;
-  if (!LocateTrack(track, start)) return 0;
-  HeaderCursor cursor(file, walks, start);
+  if (most <= 0 || !LocateTrack(track, start)) return 0;
   int32_t listed = 0;
-  // Unlike a search, a sector count of 0 does not end the listing.
-  for (int32_t i = 0; i < most; ++i) {
-    D88SectorHeader header;
-    if (!cursor.Read(header)) break;
-    take(i, header);
-    ++listed;
-    cursor.Skip(header.datasize);
-    if (i == header.sectorcount - 1) break;
-  }
+  StepHeaders(start, false, [&](int64_t, const uint8_t* bytes, int64_t length) {
+    for (int64_t at = 0;;) {
+      D88SectorHeader header;
+      DecodeSectorHeader(bytes + at, header);
+      take(listed++, header);
+      // Unlike a search, a sector count of 0 does not end the listing.
+      if (listed == most || listed == header.sectorcount) return Reach{-1, 0};
+      int64_t next = at + D88SectorHeader::size + header.datasize;
+      if (next + D88SectorHeader::size > length) return Reach{next, at};
+      at = next;
+    }
+  });
   return listed;
 }
 

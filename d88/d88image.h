@@ -82,7 +82,16 @@ class D88Image {
  private:
   void ForgetDisk();
   bool LocateTrack(int32_t track, int64_t& start) const;
-  class HeaderCursor;
+  // How far a walk over the headers of one piece of the file got, as offsets from
+  // the piece's start: where the header after the last one it took lies, and
+  // where that last one lies (or `next` again, where the walk stopped before a
+  // header the piece holds); `next` is -1 when the walk ends there.
+  struct Reach {
+    int64_t next, last;
+  };
+  template <typename Take>
+  void StepHeaders(int64_t start, bool remember, Take take);
+  bool ReadFar(int64_t position, bool remember, uint8_t* bytes);
   template <typename Take>
   int32_t ListTrack(int32_t track, int32_t most, Take take);
   const TrackWalks::Walk& WalkTrack(int64_t start);

@@ -88,10 +88,18 @@ int64_t ImageFile::Size() {
 }
 
 const uint8_t* ImageFile::Load(int64_t position, int32_t length) {
+  // Only a read that runs on from the window takes more than a window: one that
+  // jumps, as a search among a disk's tracks does, would copy bytes for nothing.
+  int32_t size = kWindow;
+  if (windowlength > 0 && position >= windowstart &&
+      position <= windowstart + windowlength) {
+    size = kRunOn;
+    if (window.size() < static_cast<size_t>(kRunOn)) window.resize(kRunOn);
+  }
   windowstart = position;
   windowlength = 0;
   if (!Readable(position)) return nullptr;
-  int64_t got = ReadAt(position, window.data(), kWindow);
+  int64_t got = ReadAt(position, window.data(), size, length);
   windowlength = got > 0 ? static_cast<int32_t>(got) : 0;
   return windowlength >= length ? window.data() : nullptr;
 }
@@ -117,11 +125,13 @@ int32_t ImageFile::ReadAlone(int64_t position, uint8_t* destination, int32_t len
     std::memcpy(destination, window.data() + at, static_cast<size_t>(length));
     return length;
   }
-  int64_t got = ReadAt(position, destination, length);
+  int64_t got = ReadAt(position, destination, length, length);
   return got > 0 ? static_cast<int32_t>(got) : 0;
 }
 
-int64_t ImageFile::ReadAt(int64_t position, uint8_t* destination, int32_t length) {
+#ifdef _WIN32
+int64_t ImageFile::ReadAt(int64_t position, uint8_t* destination, int32_t length,
+                          int32_t) {
   if (stream == nullptr) return 0;
   if (std::fseek(stream, static_cast<long>(position), SEEK_SET) != 0) return -1;
   size_t got = std::fread(destination, 1, static_cast<size_t>(length), stream);
@@ -129,3 +139,24 @@ int64_t ImageFile::ReadAt(int64_t position, uint8_t* destination, int32_t length
   std::clearerr(stream);
   return failed ? -1 : static_cast<int64_t>(got);
 }
+#else
+// One system call a read: a read that says where it reads needs no seek before
+// it. A regular file gives every byte asked for up to its end, so a second call,
+// which would only find that end, is made only when the first gave fewer bytes
+// than are needed, as a file that delivers in parts might.
+int64_t ImageFile::ReadAt(int64_t position, uint8_t* destination, int32_t length,
+                          int32_t needed) {
+  if (stream == nullptr) return 0;
+  const int descriptor = fileno(stream);
+  int64_t got = 0;
+  while (got < length) {
+    ssize_t part = pread(descriptor, destination + got, static_cast<size_t>(length - got),
+                         static_cast<off_t>(position + got));
+    if (part < 0) return -1;
+    if (part == 0) break;
+    got += part;
+    if (got >= needed) break;
+  }
+  return got;
+}
+#endif

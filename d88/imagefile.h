@@ -11,8 +11,12 @@
 
 class ImageFile {
  public:
-  // Bytes held at a time: any sector's data (at most 65,535) fits.
+  // Bytes read at a time: any sector's data (at most 65,535) fits.
   static constexpr int32_t kWindow = 64 * 1024;
+  // Bytes read at once where a read runs on from the window, as a walk over a
+  // long track does: the same bytes in a quarter of the calls, and still few
+  // enough to stay in the processor's cache.
+  static constexpr int32_t kRunOn = 4 * kWindow;
   static constexpr int64_t kMaxOffset = 0x7FFFFFFF;
 
   ImageFile() = default;
@@ -41,10 +45,6 @@ class ImageFile {
       return window.data() + at;
     return Load(position, length);
   }
-  // The same, but always read anew: for what may have changed since it was read.
-  const uint8_t* Reload(int64_t position, int32_t length) {
-    return Load(position, length);
-  }
   // For reading pieces of `length` bytes one after another from `position` on:
   // makes the window hold the first (as Peek does), points `bytes` at it, and
   // returns how many bytes from there may be taken without asking again. Every
@@ -68,14 +68,17 @@ class ImageFile {
  private:
   // The one limit of every read: offsets are signed 32-bit in the format, so no
   // read starts past what its figures can name, even where the window holds the
-  // bytes. It also keeps every seek within what a `long` holds on every platform.
-  // (A negative offset, at most one disk size below 0, fails at the seek.)
+  // bytes. It also keeps every position within what a `long` holds on every
+  // platform. (A negative offset, at most one disk size below 0, fails at the
+  // read.)
   static bool Readable(int64_t position) { return position <= kMaxOffset; }
   // Reads a window from `position` and gives its first `length` bytes, or null.
   const uint8_t* Load(int64_t position, int32_t length);
-  // Reads up to `length` bytes at `position` into `destination`; the count read,
-  // or -1 on a seek or read error (the end of the file is none).
-  int64_t ReadAt(int64_t position, uint8_t* destination, int32_t length);
+  // Reads up to `length` bytes at `position` into `destination`, and at least
+  // `needed` of them where the file holds them; the count read, or -1 on a seek
+  // or read error (the end of the file is none).
+  int64_t ReadAt(int64_t position, uint8_t* destination, int32_t length,
+                 int32_t needed = 0);
 
   std::FILE* stream = nullptr;
   std::vector<uint8_t> window;

@@ -425,6 +425,47 @@ TEST_F(ReaderTest, ReadTrackIds) {
 
 namespace {
 
+// A track of many IDs over several windows: a walk gathers the IDs of one pass
+// over the window a few at a time and goes on where it stopped, and a walk or a
+// listing that runs past the window reads on from there. Every ID is found with
+// its data, the first of two equal ones, and listed in file order.
+TEST_F(ReaderTest, LongTracksOfManyIds) {
+  constexpr int32_t kSectors = 1200;
+  std::vector<SectorRecord> sectors;
+  for (int32_t i = 0; i < kSectors; ++i) {
+    SectorRecord sector;
+    sector.c = static_cast<uint8_t>(i / 200);
+    sector.r = static_cast<uint8_t>(1 + i % 200);
+    sector.datasize = 128;
+    sector.data = SectorText(9, 0, i, 128);
+    sectors.push_back(sector);
+  }
+  SectorRecord again = sectors[1050];  // 5/0/51/1 once more, later
+  again.data = SectorText(9, 0, 5000, 128);
+  sectors.push_back(again);
+  for (SectorRecord& sector : sectors)
+    sector.sectorcount = static_cast<uint16_t>(sectors.size());
+  DiskBuilder disk;
+  disk.tracks[0] = sectors;
+  // More than a window follows the first one, as much as a read that runs on takes.
+  static_assert(kSectors * (16 + 128) > 2 * ImageFile::kWindow + 688, "too short");
+  ASSERT_TRUE(OpenImage(disk.Build()));
+  ASSERT_TRUE(image->SelectDisk(0));
+
+  for (int32_t i = 0; i < kSectors; ++i) {
+    SCOPED_TRACE(testing::Message() << "sector " << i);
+    const SectorRecord& s = sectors[static_cast<size_t>(i)];
+    Bytes buffer(128);
+    ASSERT_EQ(image->ReadSector(0, s.c, s.h, s.r, s.n, buffer.data(), 128), 128);
+    EXPECT_EQ(HexDiff(s.data, buffer), "");
+  }
+  Bytes listed(4 * sectors.size()), all;
+  for (const SectorRecord& s : sectors) all.insert(all.end(), {s.c, s.h, s.r, s.n});
+  ASSERT_EQ(image->ReadTrackIds(0, listed.data(), static_cast<int32_t>(listed.size())),
+            static_cast<int32_t>(all.size()));
+  EXPECT_EQ(HexDiff(all, listed), "");
+}
+
 // The reader keeps what it learnt of each track between searches; whatever the
 // order of searches, over more tracks than it keeps, and across disks that share
 // tracks, every answer must be the one a plain walk of the file gives.
