@@ -30,18 +30,22 @@ std::FILE* OpenForReading(const char* path) {
 #else
 // Only a regular file or a block device can be an image. The open itself never
 // waits: a FIFO with no writer would block a plain open forever, and a terminal
-// must not become the run's controlling one.
-std::FILE* OpenForReading(const char* path) {
+// must not become the run's controlling one. Reads go straight to the descriptor
+// (ReadAt): a stream on it would only add calls. `size` is the length of a
+// regular file, -1 for a device, whose length its status does not give.
+int OpenForReading(const char* path, int64_t& size) {
   int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (descriptor < 0) return nullptr;
+  if (descriptor < 0) return -1;
   struct stat info;
-  int flags = fcntl(descriptor, F_GETFL);
-  std::FILE* file = nullptr;
+  // Clearing every status flag leaves the descriptor read-only and waiting again,
+  // as an image is read.
   if (fstat(descriptor, &info) == 0 && (S_ISREG(info.st_mode) || S_ISBLK(info.st_mode)) &&
-      flags != -1 && fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) == 0)
-    file = fdopen(descriptor, "rb");
-  if (file == nullptr) close(descriptor);
-  return file;
+      fcntl(descriptor, F_SETFL, 0) == 0) {
+    size = S_ISREG(info.st_mode) ? static_cast<int64_t>(info.st_size) : -1;
+    return descriptor;
+  }
+  close(descriptor);
+  return -1;
 }
 #endif
 
@@ -53,12 +57,17 @@ ImageFile::~ImageFile() {
 
 bool ImageFile::Open(const char* path) {
   Close();
+#ifdef _WIN32
   std::FILE* file = OpenForReading(path);
   if (file == nullptr) return false;
   // The window is the only buffer: a second one in the stream would copy every
   // byte twice.
   std::setvbuf(file, nullptr, _IONBF, 0);
   stream = file;
+#else
+  descriptor = OpenForReading(path, openedsize);
+  if (descriptor < 0) return false;
+#endif
   if (window.empty()) window.resize(kWindow);
   // The start is read at once, both to know the file can be read and because the
   // first disk's header lies there.
@@ -69,21 +78,28 @@ bool ImageFile::Open(const char* path) {
 }
 
 void ImageFile::Close() {
+#ifdef _WIN32
   if (stream != nullptr) std::fclose(stream);
   stream = nullptr;
+#else
+  if (descriptor >= 0) close(descriptor);
+  descriptor = -1;
+  openedsize = -1;
+#endif
   windowstart = 0;
   windowlength = 0;
 }
 
 int64_t ImageFile::Size() {
-  if (stream == nullptr) return -1;
-    // Past 2 GiB a `long` may not hold the length; these ask in 64 bits.
 #ifdef _WIN32
+  if (stream == nullptr) return -1;
+  // Past 2 GiB a `long` may not hold the length; this asks in 64 bits.
   if (_fseeki64(stream, 0, SEEK_END) != 0) return -1;
   return _ftelli64(stream);
 #else
-  if (fseeko(stream, 0, SEEK_END) != 0) return -1;
-  return static_cast<int64_t>(ftello(stream));
+  if (descriptor < 0) return -1;
+  const off_t end = lseek(descriptor, 0, SEEK_END);
+  return end < 0 ? -1 : static_cast<int64_t>(end);
 #endif
 }
 
@@ -146,8 +162,9 @@ int64_t ImageFile::ReadAt(int64_t position, uint8_t* destination, int32_t length
 // than are needed, as a file that delivers in parts might.
 int64_t ImageFile::ReadAt(int64_t position, uint8_t* destination, int32_t length,
                           int32_t needed) {
-  if (stream == nullptr) return 0;
-  const int descriptor = fileno(stream);
+  if (descriptor < 0) return 0;
+  // What lies past the file as it was opened is not read.
+  if (openedsize >= 0 && position >= openedsize) return 0;
   int64_t got = 0;
   while (got < length) {
     ssize_t part = pread(descriptor, destination + got, static_cast<size_t>(length - got),

@@ -80,7 +80,14 @@ class ImageFile {
   int64_t ReadAt(int64_t position, uint8_t* destination, int32_t length,
                  int32_t needed = 0);
 
+#ifdef _WIN32
   std::FILE* stream = nullptr;
+#else
+  int descriptor = -1;
+  // The length of a regular file when it was opened: nothing is read from past
+  // it, so the read that would only find the end is not made. -1 for a device.
+  int64_t openedsize = -1;
+#endif
   std::vector<uint8_t> window;
   int64_t windowstart = 0;
   int32_t windowlength = 0;
