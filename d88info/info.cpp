@@ -17,7 +17,7 @@
 #include "d88image.h"
 #include "diagnosis.h"
 #include "encoding.h"
-#include "inspect.h"
+#include "findings.h"
 #include "messages.h"
 #include "options.h"
 #include "textout.h"

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "diagnosis.h"
-#include "inspect.h"
+#include "findings.h"
 #include "jsonwriter.h"
 
 class TextView {

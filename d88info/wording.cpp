@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "inspect.h"
+#include "findings.h"
 
 const char* MediaName(int32_t mediatype) {
   switch (mediatype) {

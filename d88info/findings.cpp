@@ -1,4 +1,4 @@
-#include "inspect.h"
+#include "findings.h"
 
 #include <algorithm>
 #include <cstdarg>

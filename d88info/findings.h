@@ -2,8 +2,8 @@
 // and of each disk header that do not add up, why the identification sector said
 // what it said, and what is odd about each track. Each finding is a value (a
 // note with a stable code and its sentence); the views only place them.
-#ifndef D88INFO_INSPECT_H
-#define D88INFO_INSPECT_H
+#ifndef D88INFO_FINDINGS_H
+#define D88INFO_FINDINGS_H
 
 #include <cstdint>
 #include <map>
