@@ -112,9 +112,9 @@ function Native(work, image) {
   };
 }
 
-async function WaitForFile(file, seconds) {
+async function WaitFor(done, seconds) {
   for (let waited = 0; waited < seconds * 10; ++waited) {
-    if (fs.existsSync(file)) return true;
+    if (done()) return true;
     await new Promise((resolve) => setTimeout(resolve, 100));
   }
   return false;
@@ -163,7 +163,16 @@ async function RunIn(work) {
       Object.defineProperty(navigator, 'languages', { get: () => [language] });
     }, test.language);
     const session = await browser.target().createCDPSession();
-    await session.send('Browser.setDownloadBehavior', { behavior: 'allow', downloadPath: downloads });
+    // A download's file may show before its bytes are all in it: it is done when
+    // the browser says so.
+    const names = new Map();
+    const completed = new Set();
+    session.on('Browser.downloadWillBegin', (event) => names.set(event.guid, event.suggestedFilename));
+    session.on('Browser.downloadProgress', (event) => {
+      if (event.state === 'completed') completed.add(names.get(event.guid));
+    });
+    await session.send('Browser.setDownloadBehavior',
+      { behavior: 'allow', downloadPath: downloads, eventsEnabled: true });
 
     const url = 'file://' + path.resolve(page);
     await tab.goto(url);
@@ -227,7 +236,7 @@ async function RunIn(work) {
       await tab.focus(selector);
       await tab.keyboard.press('Enter');
       const saved = path.join(downloads, file);
-      return await WaitForFile(saved, 20) ? fs.readFileSync(saved) : null;
+      return await WaitFor(() => completed.has(file), 20) ? fs.readFileSync(saved) : null;
     }
     const links = await tab.$$eval('.job a.file', (all) => all.map((link) => link.getAttribute('download')));
     const saved = {};
