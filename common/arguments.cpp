@@ -9,26 +9,16 @@
 
 #include "ownconsole.h"
 #include "textout.h"
+#include "widetext.h"
 #include "wildcards.h"
 
-namespace {
-
-std::string Utf8(const std::wstring& wide) {
-  int length = WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, nullptr, 0, nullptr, nullptr);
-  if (length <= 0) return std::string();
-  std::string text(static_cast<size_t>(length), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.c_str(), -1, &text[0], length, nullptr, nullptr);
-  text.pop_back();  // the terminator that the conversion counted
-  return text;
-}
-
-}  // namespace
-
-int RunWithUtf8Arguments(ProgramRun run, int argc, wchar_t** argv, const WindowsEntry& entry) {
+int RunWithUtf8Arguments(ProgramRun run, int argc, wchar_t** argv,
+                         const WindowsEntry& entry) {
   std::vector<std::wstring> wide(argv, argv + argc);
   if (entry.expandwildcards) wide = ExpandWildcards(wide);
   std::vector<std::string> texts;
-  for (const std::wstring& argument : wide) texts.push_back(Utf8(argument));
+  for (const std::wstring& argument : wide)
+    texts.push_back(Utf8Text(argument.data(), argument.size()));
   std::vector<char*> pointers;
   for (std::string& text : texts) pointers.push_back(&text[0]);
   pointers.push_back(nullptr);

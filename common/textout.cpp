@@ -4,7 +4,7 @@
 #include <io.h>
 #include <windows.h>
 
-#include <vector>
+#include "widetext.h"
 
 namespace {
 
@@ -18,12 +18,8 @@ HANDLE ConsoleOf(std::FILE* stream) {
 
 bool WriteConsoleText(HANDLE console, const std::string& utf8) {
   if (utf8.empty()) return true;
-  const int size = static_cast<int>(utf8.size());
-  // Bytes that are not UTF-8 show as U+FFFD rather than stop the text.
-  const int length = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, nullptr, 0);
-  if (length <= 0) return false;
-  std::vector<wchar_t> wide(static_cast<size_t>(length));
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), size, wide.data(), length);
+  const std::wstring wide = WideText(utf8.data(), utf8.size());
+  if (wide.empty()) return false;
   // Older consoles refuse a single write much beyond 64 KB; a surrogate pair is
   // never split between two writes.
   constexpr size_t kChunk = 8192;
@@ -32,7 +28,8 @@ bool WriteConsoleText(HANDLE console, const std::string& utf8) {
     size_t count = wide.size() - at < kChunk ? wide.size() - at : kChunk;
     if (at + count < wide.size() && IS_HIGH_SURROGATE(wide[at + count - 1])) --count;
     DWORD wrote = 0;
-    if (!WriteConsoleW(console, wide.data() + at, static_cast<DWORD>(count), &wrote, nullptr) ||
+    if (!WriteConsoleW(console, wide.data() + at, static_cast<DWORD>(count), &wrote,
+                       nullptr) ||
         wrote == 0)
       return false;
     at += wrote;
