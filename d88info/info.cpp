@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #ifdef _WIN32
 #include <windows.h>
+
+#include "widetext.h"
 #endif
 
 #include <cerrno>
@@ -39,11 +41,8 @@ std::string OpenFailureReason(const char* path, int error) {
   // name can hold `*` or `?`, so no such file exists, whatever the system says.
   if (std::strpbrk(path, "*?") != nullptr) return std::strerror(ENOENT);
   // Windows refuses to open a folder as a file with "permission denied".
-  int length = MultiByteToWideChar(CP_UTF8, 0, path, -1, nullptr, 0);
-  if (error == EACCES && length > 0) {
-    std::wstring wide(static_cast<size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, path, -1, &wide[0], length);
-    DWORD attributes = GetFileAttributesW(wide.c_str());
+  if (error == EACCES) {
+    DWORD attributes = GetFileAttributesW(WideText(path, std::strlen(path)).c_str());
     if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
       return std::strerror(EISDIR);
   }
@@ -51,30 +50,35 @@ std::string OpenFailureReason(const char* path, int error) {
   return error != 0 ? std::strerror(error) : "it cannot be read";
 }
 
-// Writes what the view has gathered so far and forgets it; false once a write
-// has failed.
-bool Flush(std::string& out) {
-  bool written = WriteText(stdout, out);
-  out.clear();
-  return written;
-}
+// What the views write, gathered between two writes to standard output.
+struct Listing {
+  std::string text;     // the views append here
+  bool written = true;  // false once a write has failed
+
+  // Writes what has gathered and forgets it.
+  void Flush() {
+    written = WriteText(stdout, text) && written;
+    text.clear();
+  }
+};
+
+// Where the files' runs land while they are looked at, as in tarvisk.
+uint8_t transfer[kDiskBytes];
 
 // Every image through one view: each disk diagnosed as tarvisk diagnoses it,
-// inspected beyond that, and handed to the view as it is found.
+// inspected beyond that, and handed to the view as it is found; what the view
+// says of it goes out at once.
 template <typename View>
-int Walk(View& view, std::string& out, const std::vector<const char*>& images) {
+int Walk(View& view, Listing& listing, const std::vector<const char*>& images) {
   D88Image image;
   Inspector inspector;
-  // Where the files' runs land while they are looked at, as in tarvisk.
-  static uint8_t transfer[kDiskBytes];
   int status = 0;
-  bool written = true;
   for (const char* path : images) {
     errno = 0;
     if (!image.Open(path)) {
       const std::string reason = OpenFailureReason(path, errno);
       // Said where it falls among the listings.
-      written = Flush(out) && written;
+      listing.Flush();
       std::fflush(stdout);
       WriteText(stderr, Shown(ValidUtf8(path)) + ": cannot open: " + reason + "\n");
       view.OpenFailure(path, reason);
@@ -95,23 +99,23 @@ int Walk(View& view, std::string& out, const std::vector<const char*>& images) {
       const DiskFindings disk = inspector.InspectDisk(image, diagnosis);
       view.Disk(diagnosis, &disk);
       if (View::WantsTracks()) {
-        written = Flush(out) && written;
+        listing.Flush();
         TrackFindings track;
         for (int32_t number = 0; number < kTrackCount; ++number) {
           if (!inspector.InspectTrack(image, number, track)) continue;
           view.Track(track);
-          written = Flush(out) && written;
+          listing.Flush();
         }
       }
       view.EndDisk();
-      written = Flush(out) && written;
+      listing.Flush();
     }
     view.EndImage();
-    written = Flush(out) && written;
+    listing.Flush();
   }
   view.End();
-  written = Flush(out) && written;
-  if (std::fflush(stdout) != 0 || std::ferror(stdout) || !written) {
+  listing.Flush();
+  if (std::fflush(stdout) != 0 || std::ferror(stdout) || !listing.written) {
     WriteText(stderr, kCannotWriteOutput);
     status = 1;
   }
@@ -138,19 +142,19 @@ int RunInfo(int argc, char** argv) {
     WriteText(stderr, kInfoUsage);
     return 1;
   }
-  std::string out;
+  Listing listing;
   switch (options.style) {
     case Style::brief: {
-      BriefView view(out);
-      return Walk(view, out, options.images);
+      BriefView view(listing.text);
+      return Walk(view, listing, options.images);
     }
     case Style::json: {
-      JsonView view(out, options.tracks);
-      return Walk(view, out, options.images);
+      JsonView view(listing.text, options.tracks);
+      return Walk(view, listing, options.images);
     }
     case Style::text:
       break;
   }
-  TextView view(out, options.tracks, options.images.size() > 1);
-  return Walk(view, out, options.images);
+  TextView view(listing.text, options.tracks, options.images.size() > 1);
+  return Walk(view, listing, options.images);
 }
