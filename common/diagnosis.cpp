@@ -36,10 +36,9 @@ void Plan(DiskDiagnosis& disk, const D88Image& image, const char* name,
   file.first = first;
   file.offset = offset;
   file.size = size;
-  file.at = disk.filecount == 0 ? 0
-                                : disk.files[disk.filecount - 1].file.at +
-                                      disk.files[disk.filecount - 1].file.offset +
-                                      disk.files[disk.filecount - 1].file.size;
+  const PlannedFile* before =
+      disk.filecount > 0 ? &disk.files[disk.filecount - 1].file : nullptr;
+  file.at = before != nullptr ? before->at + before->offset + before->size : 0;
   file.last = first;
   const int32_t chunk = 128 << first.n;
   for (int32_t taken = chunk; taken < offset + size; taken += chunk)
@@ -54,8 +53,9 @@ void PlanTable(DiskDiagnosis& disk, const D88Image& image, const CutEntry* table
     std::snprintf(name, sizeof name, "MUS%02d", static_cast<int>(musiccounter));
     // The number is used up even when the file cannot be cut.
     ++musiccounter;
-    Plan(disk, image, name, {entry->track, entry->track >> 1, entry->track & 1, entry->r, 1},
-         entry->offset, entry->size);
+    Plan(disk, image, name,
+         {entry->track, entry->track >> 1, entry->track & 1, entry->r, 1}, entry->offset,
+         entry->size);
   }
 }
 
@@ -124,8 +124,8 @@ DiskDiagnosis DiagnoseDisk(D88Image& image, int32_t index, int32_t& musiccounter
     const PlannedFile& file = outcome.file;
     uint8_t* run = transfer + file.at;
     outcome.read = ReadRun(image, file.first, file.offset + file.size, run);
-    outcome.onebyte = outcome.read.status == ReadStatus::ok &&
-                      OneByte(run + file.offset, file.size);
+    outcome.onebyte =
+        outcome.read.status == ReadStatus::ok && OneByte(run + file.offset, file.size);
   }
   return disk;
 }

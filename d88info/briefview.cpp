@@ -4,13 +4,10 @@
 
 void BriefView::Image(const std::string& given, const ImageFindings& image) {
   path = Shown(ValidUtf8(given));
-  if (!image.d88) {
-    out += path + "\tnot a D88 image";
-    if (image.lookslike != nullptr) out += std::string(": it looks like ") + image.lookslike;
-    out += "\n";
-  } else if (image.diskcount == 0) {
+  if (!image.d88)
+    out += path + "\t" + NotAnImageText(image) + "\n";
+  else if (image.diskcount == 0)
     out += path + "\tno disk\n";
-  }
 }
 
 void BriefView::Disk(const DiskDiagnosis& diagnosis, const DiskFindings* findings) {

@@ -13,9 +13,7 @@ void AddNotes(std::string& out, const char* indent, const std::vector<Note>& not
 void TextView::Image(const std::string& path, const ImageFindings& image) {
   if (several) out += "image: " + Shown(ValidUtf8(path)) + "\n";
   if (!image.d88) {
-    out += "not a D88 image";
-    if (image.lookslike != nullptr) out += std::string(": it looks like ") + image.lookslike;
-    out += "\n";
+    out += NotAnImageText(image) + "\n";
     return;
   }
   const int32_t count = image.diskcount;
@@ -30,16 +28,20 @@ void TextView::Disk(const DiskDiagnosis& diagnosis, const DiskFindings* findings
     return;
   }
   char figures[160];
-  std::snprintf(figures, sizeof figures, "  offset: %ld\n", static_cast<long>(findings->offset));
+  std::snprintf(figures, sizeof figures, "  offset: %ld\n",
+                static_cast<long>(findings->offset));
   out += figures;
   out += "  name: " + Shown(DecodeShiftJis(findings->name)) +
-         (findings->name.size() == 16 ? " (fills its 16 bytes, no terminator)" : "") + "\n";
+         (findings->name.size() == 16 ? " (fills its 16 bytes, no terminator)" : "") +
+         "\n";
   std::snprintf(figures, sizeof figures, "  media type: 0x%02X (%s)\n",
-                static_cast<unsigned>(findings->mediatype), MediaName(findings->mediatype));
+                static_cast<unsigned>(findings->mediatype),
+                MediaName(findings->mediatype));
   out += figures;
   const int32_t protect = findings->writeprotect;
   if (protect == 0x00 || protect == 0x10)
-    std::snprintf(figures, sizeof figures, "  write protect: %s\n", WriteProtectName(protect));
+    std::snprintf(figures, sizeof figures, "  write protect: %s\n",
+                  WriteProtectName(protect));
   else
     std::snprintf(figures, sizeof figures, "  write protect: 0x%02X (unknown)\n",
                   static_cast<unsigned>(protect));
@@ -54,15 +56,17 @@ void TextView::Disk(const DiskDiagnosis& diagnosis, const DiskFindings* findings
   for (int32_t i = 0; i < diagnosis.filecount; ++i) {
     const FileOutcome& outcome = diagnosis.files[i];
     const PlannedFile& file = outcome.file;
-    std::snprintf(figures, sizeof figures, "    %s: %d bytes, track %d R %d to track %d R %d: ",
-                  file.name, static_cast<int>(file.size), static_cast<int>(file.first.track),
+    std::snprintf(figures, sizeof figures,
+                  "    %s: %d bytes, track %d R %d to track %d R %d: ", file.name,
+                  static_cast<int>(file.size), static_cast<int>(file.first.track),
                   static_cast<int>(file.first.r), static_cast<int>(file.last.track),
                   static_cast<int>(file.last.r));
     out += figures + ReadText(outcome.read) + "\n";
   }
   if (diagnosis.LooksUnused())
-    out += std::string("  warning: every file would hold one repeated byte: the disk is "
-                       "likely unused") +
+    out += std::string(
+               "  warning: every file would hold one repeated byte: the disk is "
+               "likely unused") +
            (diagnosis.identification.kind == DiskKind::disk1
                 ? " (an unused, zero-filled disk reads as Disk 1)"
                 : "") +
@@ -73,12 +77,14 @@ void TextView::Track(const TrackFindings& track) {
   const std::string number = std::to_string(track.track);
   if (!tracks) {
     // Without the listing, a track is named only where something is odd about it.
-    for (const Note& note : track.notes) out += "  note: track " + number + ": " + note.text + "\n";
+    for (const Note& note : track.notes)
+      out += "  note: track " + number + ": " + note.text + "\n";
     return;
   }
   if (track.samedisk >= 0) {
-    out += "  track " + number + ": same sectors as disk " + std::to_string(track.samedisk) +
-           " track " + std::to_string(track.sametrack) + "\n";
+    out += "  track " + number + ": same sectors as disk " +
+           std::to_string(track.samedisk) + " track " + std::to_string(track.sametrack) +
+           "\n";
     return;
   }
   out += "  track " + number + ":";

@@ -49,7 +49,8 @@ std::string KindText(const Identification& identification) {
              " bytes";
   }
   char value[8];
-  std::snprintf(value, sizeof value, "0x%02X", static_cast<unsigned>(identification.value));
+  std::snprintf(value, sizeof value, "0x%02X",
+                static_cast<unsigned>(identification.value));
   return std::string("not recognised: identification value ") + value;
 }
 
@@ -70,6 +71,11 @@ std::string ReadText(const ReadOutcome& read) {
              std::to_string(read.wanted) + " bytes";
   }
   return "ok";
+}
+
+std::string NotAnImageText(const ImageFindings& image) {
+  if (image.lookslike == nullptr) return "not a D88 image";
+  return std::string("not a D88 image: it looks like ") + image.lookslike;
 }
 
 const char* StatusWord(ReadStatus status) {

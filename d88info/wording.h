@@ -6,6 +6,7 @@
 #include <string>
 
 #include "diagnosis.h"
+#include "findings.h"
 
 // 2D, 2DD, 2HD, 1D, 1DD or "unknown".
 const char* MediaName(int32_t mediatype);
@@ -15,6 +16,8 @@ const char* WriteProtectName(int32_t value);
 std::string KindText(const Identification& identification);
 // Why a run was not read whole, with its figures; "ok" when it was.
 std::string ReadText(const ReadOutcome& read);
+// "not a D88 image", and what the file looks like where that was told.
+std::string NotAnImageText(const ImageFindings& image);
 // "ok", "track_absent", "not_found" or "short": a word for scripts.
 const char* StatusWord(ReadStatus status);
 
