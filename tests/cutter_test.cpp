@@ -621,7 +621,7 @@ std::map<std::string, Bytes> DiagnosedFiles(const std::string& path) {
     DiskDiagnosis disk = DiagnoseDisk(image, index, musiccounter, transfer.data());
     for (int32_t f = 0; f < disk.filecount; ++f) {
       const FileOutcome& outcome = disk.files[f];
-      if (outcome.read.status != ReadStatus::ok) continue;
+      if (outcome.read.stop != RunStop::whole) continue;
       const uint8_t* bytes = transfer.data() + outcome.file.at + outcome.file.offset;
       diagnosed[outcome.file.name] = Bytes(bytes, bytes + outcome.file.size);
     }

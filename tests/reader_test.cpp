@@ -1,8 +1,11 @@
 // The reader against images built in code: the walk of disks, selection, sector
 // search, runs across track ends, track listing, and damaged files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "d88format.h"
@@ -90,11 +93,44 @@ TEST_F(ReaderTest, WalksTheChainOfDisks) {
   EXPECT_STREQ(image->GetDiskName(), "ZERO");
 }
 
-TEST_F(ReaderTest, OpenFailsOnAMissingFileOrAFolder) {
-  EXPECT_FALSE(image->Open((folder / "missing.d88").c_str()));
-  EXPECT_EQ(image->GetDiskCount(), 0);
-  EXPECT_FALSE(image->Open(folder.Path().c_str()));
-  EXPECT_FALSE(image->SelectDisk(0));
+// An open that fails says why, as the open itself found it; one that succeeds
+// forgets the reason of the one before.
+TEST_F(ReaderTest, OpenSaysWhyItFails) {
+  using Kind = OpenFailure::Kind;
+  ASSERT_TRUE(WriteBytes(folder / "plain", NamedDisk("PLAIN").Build()));
+  const std::string fifo = folder / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string locked = folder / "locked";
+  ASSERT_TRUE(WriteBytes(locked, NamedDisk("LOCKED").Build()));
+  ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+  struct Case {
+    const char* what;
+    std::string path;
+    Kind kind;
+    int error;
+  };
+  const std::vector<Case> cases = {
+      {"a missing file", folder / "missing.d88", Kind::missing, ENOENT},
+      {"a folder", folder.Path(), Kind::folder, EISDIR},
+      {"a FIFO", fifo, Kind::special, 0},
+      {"a character device", "/dev/null", Kind::special, 0},
+      {"a path through a file", folder / "plain/image.d88", Kind::unreadable, ENOTDIR},
+      {"a file it may not read", locked, Kind::denied, EACCES},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Root reads a file of any mode.
+    if (c.kind == Kind::denied && geteuid() == 0) continue;
+    ASSERT_TRUE(OpenImage(NamedDisk("BEFORE").Build()));
+    ASSERT_TRUE(image->SelectDisk(0));
+    EXPECT_FALSE(image->Open(c.path.c_str()));
+    EXPECT_EQ(image->GetOpenFailure().kind, c.kind);
+    EXPECT_EQ(image->GetOpenFailure().error, c.error);
+    EXPECT_EQ(image->GetDiskCount(), 0);
+    EXPECT_FALSE(image->SelectDisk(0));
+  }
+  ASSERT_TRUE(image->Open((folder / "plain").c_str()));
+  EXPECT_EQ(image->GetOpenFailure().kind, Kind::none);
 }
 
 // A new file forgets the old one whole: its disk, and what was learnt of its
@@ -384,6 +420,104 @@ TEST_F(ReaderTest, ReadSectorsAcrossTrackEnds) {
   ASSERT_EQ(image->ReadSectors(12, 6, 0, 4, 1, buffer.data(), 1024), 1024);
   EXPECT_EQ(HexDiff(Concat({Sectors(disk, 12, 4, 2), Sectors(disk, 13, 2, 2)}), buffer),
             "");
+}
+
+// A run says how it ended, at which sector, and with what figures: whole at its
+// last sector; at the first sector it could not read whole otherwise.
+TEST_F(ReaderTest, ARunSaysHowAndWhereItEnded) {
+  DiskBuilder disk = SetDisk(1);
+  disk.tracks[30][2].r = 99;            // track 30 has no R 3
+  disk.tracks[31][1].data.resize(100);  // track 31's R 2 holds 100 bytes
+  disk.tracks.erase(21);                // track 21 is absent
+  disk.tracks[79][1].data.clear();      // track 79's R 2 holds none
+  Bytes bytes = disk.Build();
+  // The file ends 40 bytes into the data of the last track's (79) R 3.
+  bytes.resize(bytes.size() - 13 * (16 + 256) - 256 + 40);
+  ASSERT_TRUE(OpenImage(bytes));
+  ASSERT_TRUE(image->SelectDisk(0));
+  image->SetSectorRange(1, 16);
+
+  struct Case {
+    const char* what;
+    SectorAddress first;
+    int32_t total;
+    int32_t read;  // what ReadSectors returns
+    RunEnd end;
+  };
+  const std::vector<Case> cases = {
+      {"whole, across a track end",
+       {9, 4, 1, 5, 1},
+       4096,
+       4096,
+       {RunStop::whole, {10, 5, 0, 4, 1}, 256, 256, 256}},
+      {"whole, a last shorter chunk",
+       {40, 20, 0, 1, 1},
+       300,
+       300,
+       {RunStop::whole, {40, 20, 0, 2, 1}, 44, 44, 256}},
+      {"into an absent track",
+       {20, 10, 0, 15, 1},
+       1024,
+       512,
+       {RunStop::trackabsent, {21, 10, 1, 1, 1}, 256, 0, -1}},
+      {"a track index past the table",
+       {163, 81, 1, 16, 1},
+       512,
+       0,
+       {RunStop::trackabsent, {163, 81, 1, 16, 1}, 256, 0, -1}},
+      {"to a sector the track does not hold",
+       {30, 15, 0, 1, 1},
+       1024,
+       512,
+       {RunStop::sectornotfound, {30, 15, 0, 3, 1}, 256, 0, -1}},
+      {"an ID outside 0 to 255",
+       {30, 15, 0, 300, 1},
+       256,
+       0,
+       {RunStop::sectornotfound, {30, 15, 0, 300, 1}, 256, 0, -1}},
+      {"N outside 0 to 23",
+       {30, 15, 0, 1, 24},
+       256,
+       0,
+       {RunStop::sectornotfound, {30, 15, 0, 1, 24}, 256, 0, -1}},
+      {"a sector whose header gives fewer bytes",
+       {31, 15, 1, 1, 1},
+       768,
+       256,
+       {RunStop::sectorshort, {31, 15, 1, 2, 1}, 256, 100, 100}},
+      {"a sector with no data",
+       {79, 39, 1, 2, 1},
+       256,
+       0,
+       {RunStop::sectorshort, {79, 39, 1, 2, 1}, 256, 0, 0}},
+      {"a sector the file ends inside",
+       {79, 39, 1, 3, 1},
+       256,
+       0,
+       {RunStop::sectorshort, {79, 39, 1, 3, 1}, 256, 40, 256}},
+      {"nothing asked",
+       {30, 15, 0, 1, 1},
+       0,
+       0,
+       {RunStop::whole, {30, 15, 0, 1, 1}, 0, 0, -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes buffer(8192);
+    RunEnd end;
+    const SectorAddress& at = c.first;
+    EXPECT_EQ(image->ReadSectors(at.track, at.c, at.h, at.r, at.n, buffer.data(), c.total,
+                                 &end),
+              c.read);
+    EXPECT_EQ(end.stop, c.end.stop);
+    EXPECT_EQ(
+        std::vector<int32_t>({end.at.track, end.at.c, end.at.h, end.at.r, end.at.n}),
+        std::vector<int32_t>(
+            {c.end.at.track, c.end.at.c, c.end.at.h, c.end.at.r, c.end.at.n}));
+    EXPECT_EQ(end.wanted, c.end.wanted);
+    EXPECT_EQ(end.delivered, c.end.delivered);
+    EXPECT_EQ(end.datasize, c.end.datasize);
+  }
 }
 
 TEST_F(ReaderTest, ReadTrackIds) {
