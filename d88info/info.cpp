@@ -44,12 +44,14 @@ int Walk(View& view, Listing& listing, const std::vector<const char*>& images) {
   Inspector inspector;
   int status = 0;
   for (const char* path : images) {
+    const std::string shown = Shown(ValidUtf8(path));
     if (!image.Open(path)) {
       const std::string reason = OpenFailureText(image.GetOpenFailure());
+      const std::string line = shown + ": cannot open: " + reason + "\n";
       // Said where it falls among the listings.
       listing.Flush();
       std::fflush(stdout);
-      WriteText(stderr, Shown(ValidUtf8(path)) + ": cannot open: " + reason + "\n");
+      WriteText(stderr, line);
       view.OpenFailure(path, reason);
       status = 1;
       continue;
