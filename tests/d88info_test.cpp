@@ -350,12 +350,12 @@ TEST_F(D88InfoTest, EachNoteAndReason) {
       {"a disk past the end of the file", second(sized(2000)),
        "  note: the disk runs 1312 bytes past the end of the file", Where::disk,
        "disk-past-file"},
-      {"a track inside the header, at 0x2A0", second(entry(5, 0x2A0)),
-       "  note: track 5's offset 672 lies inside the 688-byte disk header", Where::disk,
+      {"a track inside the header", second(entry(5, 0x100)),
+       "  note: track 5's offset 256 lies inside the 688-byte disk header", Where::disk,
        "track-in-header"},
       {"the older, shorter header", second(entry(5, 0x2A0)),
-       "  note: a track starts at 0x2A0: the disk header is likely 0x2A0 bytes long, and "
-       "track table entries 160 to 163 are then bytes of the first track",
+       "  note: a track starts at 0x2A0: the disk header is the older one of 0x2A0 bytes, "
+       "and track table entries 160 to 163 are bytes of the first track, not tracks",
        Where::disk, "short-header"},
       {"a track past the disk size", second(entry(6, 0x7FFFFFF0)),
        "  note: 1 track lies past the disk size, not read (the first: track 6 at offset "
@@ -404,9 +404,8 @@ TEST_F(D88InfoTest, EachNoteAndReason) {
        Where::disk, "id-value"},
       {"a Disk 2 alone", CompactSetDisk(2).Build(),
        "  note: no Disk 1 comes before this Disk 2 in the image, so its music files are "
-       "numbered from MUS00 here. Two image files of one set are cut as one when joined "
-       "first: copy /b \"Disk 1.d88\" + \"Disk 2.d88\" set.d88 on Windows, cat \"Disk "
-       "1.d88\" \"Disk 2.d88\" > set.d88 elsewhere",
+       "numbered from MUS00 here. Give tarvisk both image files of the set at once, Disk 1 "
+       "first, and it numbers them as one: tarvisk \"Disk 1.d88\" \"Disk 2.d88\"",
        Where::disk, "set-order"},
       {"a run reaching an absent track", damaged.Build(),
        "    MUS00: 2816 bytes, track 8 R 1 to track 8 R 11: track 8 absent", Where::file,
@@ -682,9 +681,9 @@ TEST_F(D88InfoTest, NamesInOneEncoding) {
 
 // A crafted image of 1.1 MB: 32 disk headers, each 688 bytes long with every
 // track right after it, so that every track of every disk runs on through the
-// headers after it into one chain of 65,536 empty sector headers. Each listing is
-// said once, the tracks that start where it starts are named, and memory stays
-// small.
+// headers after it into one chain of 65,536 empty sector headers. The chain is
+// listed once; every other track starts on one of its headers and says which, and
+// memory stays small.
 TEST_F(D88InfoTest, OneChainUnderEveryTrack) {
   Bytes header(688, 0);
   PutLE32(header, 28, 688);
@@ -712,8 +711,13 @@ TEST_F(D88InfoTest, OneChainUnderEveryTrack) {
     size_t same = 0;
     for (const std::string& line : Lines(result.out))
       if (line.find(": same sectors as disk ") != std::string::npos) ++same;
-    EXPECT_EQ(same, 32u * 163u);
+    // Listed twice: from disk 0's track 0, up to the header whose sector count is its
+    // number (688, a track offset in disk 16's header), and from disk 16's.
+    EXPECT_EQ(same, 32u * 164u - 2u);
     EXPECT_TRUE(HasLine(result.out, "  track 163: same sectors as disk 0 track 0"));
+    // Disk 1's header is 43 sector headers after disk 0's tracks start.
+    EXPECT_TRUE(HasLine(result.out, "  track 0: same sectors as disk 0 track 0 from sector 44"));
+    EXPECT_TRUE(HasLine(result.out, "  track 0: same sectors as disk 16 track 0 from sector 44"));
     EXPECT_TRUE(HasLine(result.out, "    note: the listing stops at 65536 sectors"));
   }
 }
@@ -792,7 +796,7 @@ TEST_F(D88InfoTest, RealImages) {
       "1 disk\ndisk 0\n  offset: 0\n"
       "  name: by_github_ORYZAP (fills its 16 bytes, no terminator)\n"
       "  media type: 0x00 (2D)\n  write protect: no\n  disk size: 348848\n"
-      "  tarvisk: not recognised: identification value 0xE5\n"
+      "  tarvisk: not recognised: identification value 0xE5 (a formatted, empty disk)\n"
       "  note: the value is the OR of the sector's 256 bytes; the first byte other than "
       "0 and 1 is 0xE5, at offset 0\n";
   RunResult result = Info(scratch, {"image.d88"});
