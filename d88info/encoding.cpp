@@ -1,6 +1,5 @@
 #include "encoding.h"
 
-#include <cctype>
 #include <cstdint>
 #include <cstdio>
 
@@ -63,7 +62,10 @@ size_t SequenceLength(const std::string& bytes, size_t at) {
 // Whether the escape \xNN starts at `at`: a backslash, x and two hex digits.
 bool ReadsAsEscape(const std::string& bytes, size_t at) {
   const auto hex = [&](size_t i) {
-    return i < bytes.size() && std::isxdigit(static_cast<unsigned char>(bytes[i])) != 0;
+    if (i >= bytes.size()) return false;
+    const char digit = bytes[i];
+    return (digit >= '0' && digit <= '9') || (digit >= 'A' && digit <= 'F') ||
+           (digit >= 'a' && digit <= 'f');
   };
   return bytes[at] == '\\' && at + 1 < bytes.size() &&
          (bytes[at + 1] == 'x' || bytes[at + 1] == 'X') && hex(at + 2) && hex(at + 3);

@@ -224,8 +224,8 @@ bool Inspector::InspectTrack(D88Image& image, int32_t disk, int32_t track,
   TrackWalk walk(listings, headers);
   listings.BeginWalk();
   const ListingEnd end = image.ListHeaders(start, 0, kMaxListed, walk);
-  if (end == ListingEnd::stopped) {
-    findings.reached = listings.Find(image, walk.stoppedat);
+  if (end == ListingEnd::stopped) findings.reached = listings.Find(image, walk.stoppedat);
+  if (findings.reached.listing >= 0) {
     const Listed& reached = listings.Get(findings.reached.listing);
     findings.reacheddisk = reached.disk;
     findings.reachedtrack = reached.track;

@@ -16,12 +16,24 @@ void Listings::BeginWalk() {
   walkcheckpoints = static_cast<int32_t>(checkpoints.size());
 }
 
+namespace {
+
+// The first span that starts after `position`.
+template <typename Spans>
+auto After(Spans& spans, int64_t position) {
+  return std::upper_bound(
+      spans.begin(), spans.end(), position,
+      [](int64_t at, const typename Spans::value_type& span) { return at < span.first; });
+}
+
+}  // namespace
+
 bool Listings::Covered(int64_t position) {
   if (position > clearfrom && position < clearto) return false;
-  auto after = outermost.upper_bound(position);
+  auto after = After(outermost, position);
   int64_t from = std::numeric_limits<int64_t>::min();
   if (after != outermost.begin()) {
-    const Listed& before = Get(std::prev(after)->second);
+    const Listed& before = Get(std::prev(after)->listing);
     if (before.last >= position) return true;
     from = before.last;
   }
@@ -73,13 +85,13 @@ ListingRef Listings::Find(D88Image& image, int64_t position) {
   // The innermost span that holds `position`, where it is the last to start before
   // it; else the outermost that holds it. A header of an outer span never lies
   // inside an inner one, which was there first.
-  auto inner = spans.upper_bound(position);
-  auto outer = outermost.upper_bound(position);
+  auto inner = After(spans, position);
+  auto outer = After(outermost, position);
   if (outer == outermost.begin()) return ref;
-  const int32_t outerlisting = std::prev(outer)->second;
+  const int32_t outerlisting = std::prev(outer)->listing;
   int32_t candidates[2] = {-1, outerlisting};
-  if (inner != spans.begin() && Get(std::prev(inner)->second).last >= position)
-    candidates[0] = std::prev(inner)->second;
+  if (inner != spans.begin() && Get(std::prev(inner)->listing).last >= position)
+    candidates[0] = std::prev(inner)->listing;
   for (const int32_t candidate : candidates) {
     if (candidate < 0) continue;
     if (ref.listing < 0) ref.listing = candidate;
@@ -100,11 +112,12 @@ int32_t Listings::EndWalk(Listed listed) {
   const int32_t number = static_cast<int32_t>(listings.size());
   listed.checkpoints = walkcheckpoints;
   listings.push_back(listed);
-  spans[listed.first] = number;
+  // No span starts where another does: a walk that reaches one stops at once.
+  spans.insert(After(spans, listed.first), {listed.first, number});
   // Outermost spans inside this one are now held by it.
-  outermost.erase(outermost.lower_bound(listed.first),
-                  outermost.upper_bound(listed.last));
-  outermost[listed.first] = number;
+  auto from = After(outermost, listed.first - 1);
+  auto to = After(outermost, listed.last);
+  outermost.insert(outermost.erase(from, to), {listed.first, number});
   clearfrom = 0;
   clearto = -1;
   return number;

@@ -18,7 +18,6 @@
 #define D88INFO_LISTINGS_H
 
 #include <cstdint>
-#include <map>
 #include <vector>
 
 #include "d88image.h"
@@ -87,9 +86,15 @@ class Listings {
   std::vector<uint32_t> checkpoints;
   int32_t walkcheckpoints = 0;
   // Every listing's span by its first position, and those no other span holds,
-  // which lie apart.
-  std::map<int64_t, int32_t> spans;
-  std::map<int64_t, int32_t> outermost;
+  // which lie apart; each sorted by first position. Tracks mostly come in file
+  // order, so that most are added at the end; the vectors keep their room from
+  // image to image.
+  struct Span {
+    int64_t first;
+    int32_t listing;
+  };
+  std::vector<Span> spans;
+  std::vector<Span> outermost;
   // Between two outermost spans: positions past `clearfrom` and before
   // `clearto` are covered by none, until a listing is added.
   int64_t clearfrom = 0, clearto = -1;
