@@ -153,7 +153,8 @@ FileClass ClassifyFile(D88Image& image) {
   start.got = image.ReadFileBytes(0, start.bytes, kLook);
   const char* signature = SignatureOf(start);
   D88DiskHeader first;
-  if (image.GetDiskCount() == 0 || !image.ReadDiskHeader(0, first)) {
+  // No first header: the file is too short for one.
+  if (!image.ReadDiskHeader(0, first)) {
     const char* look = signature != nullptr ? signature : WeakLook(start);
     if (look == nullptr) return {FileKind::tooshort, nullptr, true};
     return {FileKind::other, look, true};

@@ -834,6 +834,7 @@ TEST_F(D88InfoTest, OneChainUnderEveryTrack) {
     EXPECT_TRUE(HasLine(result.out, "  track 163: same sectors as disk 0 track 0"));
     // Disk 1's header is 43 sector headers after disk 0's tracks start.
     EXPECT_TRUE(HasLine(result.out, "  track 0: same sectors as disk 0 track 0 from sector 44"));
+    EXPECT_TRUE(HasLine(result.out, "  track 0: same sectors as disk 0 track 0 from sector 646"));
     EXPECT_TRUE(HasLine(result.out, "  track 0: same sectors as disk 16 track 0 from sector 44"));
     EXPECT_TRUE(HasLine(result.out, "    note: the listing stops at 65536 sectors"));
   }
@@ -1031,25 +1032,98 @@ TEST_F(D88InfoTest, BoundedByTheImage) {
   EXPECT_EQ(disks[1]["tracks"][0]["runs_into"]["disk"], 0);
 }
 
-// A listing never reads before its buffer nor shows a track it could not list:
-// a present track that starts past the end of the file is no line. A track that
-// runs on into the next one lists it, and the next one says so.
+// No header is listed twice, and what stops a listing on an earlier one is said
+// as it is: a track that runs on into the next lists it, and the next says so; a
+// track that stops on an earlier listing after headers of its own does not end
+// inside the file; a track that starts on a header of a listing nested inside
+// another's span is the same sectors as the inner one, and one between the outer
+// one's headers runs into it; a track 0 that is the same sectors as an earlier
+// listing is explained from that listing. A present track that starts past the
+// end of the file is no line.
 TEST_F(D88InfoTest, TracksListedOnce) {
-  DiskBuilder disk = Track0({Sector(0, 0, 1, 3, Bytes(256, 0))});
+  DiskBuilder runson = Track0({Sector(0, 0, 1, 3, Bytes(256, 0))});
   // Track 0's count of 3 runs it on through track 1's two sectors.
-  disk.tracks[1] = {Sector(0, 1, 1, 3, Bytes(256, 0)), Sector(0, 1, 2, 3, Bytes(256, 0))};
-  disk.overridesize = true;
-  disk.disksize = 100000;
-  disk.trackentries[5] = 50000;
+  runson.tracks[1] = {Sector(0, 1, 1, 3, Bytes(256, 0)),
+                      Sector(0, 1, 2, 3, Bytes(256, 0))};
+  runson.overridesize = true;
+  runson.disksize = 100000;
+  runson.trackentries[5] = 50000;
+  // Track 1 lies before track 0 and counts 16 sectors: it stops on track 0's.
+  DiskBuilder before =
+      Track0({Sector(0, 0, 1, 16, Bytes(256, 0)), Sector(0, 0, 2, 2, Bytes(256, 0)),
+              Sector(0, 0, 3, 2, Bytes(256, 0))});
+  before.trackentries[0] = 688 + 272;
+  before.trackentries[1] = 688;
+  // Track 1's first sector holds track 0's three in its data: track 1's span
+  // holds track 0's.
+  Bytes nested(784, 0);
+  auto put = [&nested](size_t at, uint8_t c, uint8_t r, uint16_t count, uint16_t size) {
+    nested[at] = c;
+    nested[at + 2] = r;
+    nested[at + 3] = 1;
+    PutLE16(nested, at + 4, count);
+    PutLE16(nested, at + 14, size);
+  };
+  put(688, 0, 1, 2, 60);
+  put(704, 1, 1, 3, 4);
+  put(724, 1, 2, 3, 4);
+  put(744, 1, 3, 3, 4);
+  put(764, 0, 2, 2, 4);
+  PutLE32(nested, 28, 784);
+  const uint32_t entries[] = {704, 688, 724, 760};
+  for (size_t track = 0; track < 4; ++track)
+    PutLE32(nested, 32 + 4 * track, entries[track]);
+  // Disk 0's track 0 counts 0: it runs on through disk 1's header, whose every
+  // figure leaves 16-byte steps, into disk 1's track 0.
+  DiskBuilder second = Track0({Sector(0, 0, 16, 50, Bytes(256, 0))});
+  second.tracks[0][0].n = 2;
+  const Bytes twodisks =
+      Concat({Track0({Sector(0, 0, 1, 0, Bytes(256, 0))}).Build(), second.Build()});
+
+  struct Case {
+    std::string what;
+    Bytes image;
+    std::vector<std::string> lines;
+    std::string absent;
+  };
+  const std::vector<Case> cases = {
+      {"runs on",
+       runson.Build(),
+       {"  track 0: 0/0/1/1 0/1/1/1 0/1/2/1",
+        "  track 1: same sectors as disk 0 track 0 from sector 2"},
+       "track 5"},
+      {"stops after its own",
+       before.Build(),
+       {"  track 0: 0/0/2/1 0/0/3/1",
+        "  track 1: 0/0/1/1, then same sectors as disk 0 track 0"},
+       "the file ends"},
+      {"nested",
+       nested,
+       {"  track 0: 1/0/1/1 1/0/2/1 1/0/3/1", "  track 1: 0/0/1/1 0/0/2/1",
+        "  track 2: same sectors as disk 0 track 0 from sector 2",
+        "  track 3: runs into disk 0 track 1 at offset 760, between its sectors"},
+       ""},
+      {"identified through an earlier listing",
+       twodisks,
+       {"  track 0: same sectors as disk 0 track 0 from sector 45"},
+       "no sector R 16"},
+  };
   ScratchFolder folder;
-  ASSERT_TRUE(WriteBytes(folder / "image.d88", disk.Build()));
-  RunResult result = Info(folder, {"--tracks", "image.d88"});
-  EXPECT_EQ(result.status, 0);
-  EXPECT_TRUE(HasLine(result.out, "  track 0: 0/0/1/1 0/1/1/1 0/1/2/1")) << result.out;
-  EXPECT_TRUE(
-      HasLine(result.out, "  track 1: same sectors as disk 0 track 0 from sector 2"))
-      << result.out;
-  EXPECT_EQ(result.out.find("track 5"), std::string::npos) << result.out;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(WriteBytes(folder / "image.d88", c.image));
+    RunResult result = Info(folder, {"--tracks", "image.d88"});
+    EXPECT_EQ(result.status, 0);
+    for (const std::string& line : c.lines)
+      EXPECT_TRUE(HasLine(result.out, line)) << line;
+    if (!c.absent.empty()) {
+      EXPECT_EQ(result.out.find(c.absent), std::string::npos) << result.out;
+    }
+  }
+  // Both disks of the last hold R 16 only as disk 1's sector.
+  const std::string note = "  note: track 0 holds R 16 only as 0/0/16/2, not as 0/0/16/1";
+  const std::vector<std::string> lines = Lines(Info(folder, {"image.d88"}).out);
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), note), 2);
 }
 
 // Nothing one image shows depends on the images before it: the same image twice
