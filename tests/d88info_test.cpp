@@ -1057,18 +1057,20 @@ TEST_F(D88InfoTest, TracksListedOnce) {
   // Track 1's first sector holds track 0's three in its data: track 1's span
   // holds track 0's.
   Bytes nested(784, 0);
-  auto put = [&nested](size_t at, uint8_t c, uint8_t r, uint16_t count, uint16_t size) {
-    nested[at] = c;
-    nested[at + 2] = r;
-    nested[at + 3] = 1;
-    PutLE16(nested, at + 4, count);
-    PutLE16(nested, at + 14, size);
+  // A sector header C/0/R/N at `at`.
+  auto put = [](Bytes& bytes, size_t at, uint8_t c, uint8_t r, uint8_t n, uint16_t count,
+                uint16_t size) {
+    bytes[at] = c;
+    bytes[at + 2] = r;
+    bytes[at + 3] = n;
+    PutLE16(bytes, at + 4, count);
+    PutLE16(bytes, at + 14, size);
   };
-  put(688, 0, 1, 2, 60);
-  put(704, 1, 1, 3, 4);
-  put(724, 1, 2, 3, 4);
-  put(744, 1, 3, 3, 4);
-  put(764, 0, 2, 2, 4);
+  put(nested, 688, 0, 1, 1, 2, 60);
+  put(nested, 704, 1, 1, 1, 3, 4);
+  put(nested, 724, 1, 2, 1, 3, 4);
+  put(nested, 744, 1, 3, 1, 3, 4);
+  put(nested, 764, 0, 2, 1, 2, 4);
   PutLE32(nested, 28, 784);
   const uint32_t entries[] = {704, 688, 724, 760};
   for (size_t track = 0; track < 4; ++track)
@@ -1079,6 +1081,26 @@ TEST_F(D88InfoTest, TracksListedOnce) {
   second.tracks[0][0].n = 2;
   const Bytes twodisks =
       Concat({Track0({Sector(0, 0, 1, 0, Bytes(256, 0))}).Build(), second.Build()});
+  // Disks over one set of sectors: disk 0's track 0 is W 0/0/16/3, Y, Z 0/0/16/2,
+  // its track 1 a sector X before them, which stops on track 0. Disk 1's negative
+  // size leads back to disk 2, inside disk 0's header, whose track 0 is X; disk
+  // 2's size leads to disk 3, inside X's data, whose track 0 is Y.
+  Bytes overlapping(1776 + 688, 0);
+  put(overlapping, 688, 0, 1, 1, 16, 256);
+  put(overlapping, 960, 0, 16, 3, 3, 256);
+  put(overlapping, 1232, 0, 2, 1, 3, 256);
+  put(overlapping, 1504, 0, 16, 2, 3, 256);
+  auto field = [&overlapping](size_t disk, size_t at, int32_t value) {
+    PutLE32(overlapping, disk + at, static_cast<uint32_t>(value));
+  };
+  field(0, 28, 1776);
+  field(0, 32, 960);
+  field(0, 36, 688);
+  field(1776, 28, 400 - 1776);
+  field(400, 28, 400);
+  field(400, 32, 688 - 400);
+  field(800, 28, 2000);
+  field(800, 32, 1232 - 800);
 
   struct Case {
     std::string what;
@@ -1120,10 +1142,26 @@ TEST_F(D88InfoTest, TracksListedOnce) {
       EXPECT_EQ(result.out.find(c.absent), std::string::npos) << result.out;
     }
   }
-  // Both disks of the last hold R 16 only as disk 1's sector.
-  const std::string note = "  note: track 0 holds R 16 only as 0/0/16/2, not as 0/0/16/1";
-  const std::vector<std::string> lines = Lines(Info(folder, {"image.d88"}).out);
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), note), 2);
+  // What track 0 holds as R 16 where it is the same sectors as an earlier
+  // listing: that listing's from where they meet, and on through the listing that
+  // one met in turn.
+  struct Explained {
+    Bytes image;
+    std::string note;
+    long times;  // how many disks say it
+  };
+  const std::string other = "  note: track 0 holds R 16 only as ";
+  const std::vector<Explained> explained = {
+      {twodisks, other + "0/0/16/2, not as 0/0/16/1", 2},
+      {overlapping, other + "0/0/16/3, 0/0/16/2, not as 0/0/16/1", 2},
+      {overlapping, other + "0/0/16/2, not as 0/0/16/1", 1},
+  };
+  for (const Explained& c : explained) {
+    SCOPED_TRACE(c.note);
+    ASSERT_TRUE(WriteBytes(folder / "image.d88", c.image));
+    const std::vector<std::string> lines = Lines(Info(folder, {"image.d88"}).out);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), c.note), c.times);
+  }
 }
 
 // Nothing one image shows depends on the images before it: the same image twice
