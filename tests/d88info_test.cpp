@@ -1101,6 +1101,11 @@ TEST_F(D88InfoTest, TracksListedOnce) {
   field(400, 32, 688 - 400);
   field(800, 28, 2000);
   field(800, 32, 1232 - 800);
+  // The same with W the identification sector, of value 0x80: disk 3 meets track
+  // 0 after it.
+  Bytes withid = overlapping;
+  withid[960 + 3] = 1;
+  std::fill(withid.begin() + 976, withid.begin() + 1232, 0x80);
 
   struct Case {
     std::string what;
@@ -1155,6 +1160,7 @@ TEST_F(D88InfoTest, TracksListedOnce) {
       {twodisks, other + "0/0/16/2, not as 0/0/16/1", 2},
       {overlapping, other + "0/0/16/3, 0/0/16/2, not as 0/0/16/1", 2},
       {overlapping, other + "0/0/16/2, not as 0/0/16/1", 1},
+      {withid, other + "0/0/16/2, not as 0/0/16/1", 1},
   };
   for (const Explained& c : explained) {
     SCOPED_TRACE(c.note);
