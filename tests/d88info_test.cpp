@@ -975,11 +975,16 @@ TEST_F(D88InfoTest, BoundedByTheImage) {
   ScratchFolder folder;
   ASSERT_TRUE(WriteBytes(folder / "chain.d88", chain));
   const size_t bound = 2 * chain.size() + (size_t{32} << 20);
+  // Into a file, whose size is checked before it is read: a run past the bound
+  // may write gigabytes. A second is plenty; a minute is the limit.
   RunOptions limited;
+  limited.output = folder / "out.txt";
+  limited.timelimit = 60;
 #ifndef TARVISK_SANITIZED
   if (!kWindows) limited.memorylimit = 64L << 20;
 #endif
   RunOptions head = limited;
+  head.output.clear();
   head.outputread = 100;
   struct Case {
     std::vector<std::string> args;
@@ -1008,6 +1013,7 @@ TEST_F(D88InfoTest, BoundedByTheImage) {
        WithLineEnds("cannot write standard output\n"),
        ""},
   };
+  Json document;
   for (const Case& c : cases) {
     std::string line;
     for (const std::string& arg : c.args) line += arg + " ";
@@ -1015,15 +1021,21 @@ TEST_F(D88InfoTest, BoundedByTheImage) {
     RunResult result = Info(folder, c.args, *c.options);
     EXPECT_EQ(result.status, c.status);
     EXPECT_EQ(result.err, c.err);
-    EXPECT_LE(result.out.size(), bound);
+    if (c.options == &head) continue;
+    struct stat written;
+    ASSERT_EQ(stat(limited.output.c_str(), &written), 0);
+    ASSERT_LE(static_cast<size_t>(written.st_size), bound);
+    Bytes out;
+    ASSERT_TRUE(ReadBytes(limited.output, out));
+    result.out.assign(out.begin(), out.end());
     if (!c.line.empty()) {
       EXPECT_TRUE(HasLine(result.out, c.line));
     }
-    if (c.args[0] == "--json") Parse(result);
+    if (c.args[0] == "--json") document = Parse(result);
   }
-  // Disk 1's tracks start inside disk 0's chain, one byte out of step with it
-  // (disk 1's size field gives the header before them one data byte).
-  const Json document = Parse(Info(folder, {"--json", "--tracks", "chain.d88"}, limited));
+  // The last JSON, with the tracks. Disk 1's tracks start inside disk 0's chain,
+  // one byte out of step with it (disk 1's size field gives the header before
+  // them one data byte).
   const Json& disks = document["images"][0]["disks"];
   ASSERT_EQ(disks.size(), 64u);
   EXPECT_EQ(disks[0]["tracks"][1]["same_as"],
