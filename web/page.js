@@ -127,8 +127,9 @@ const kTexts = {
 const language = (navigator.languages && navigator.languages[0] || navigator.language || 'en')
   .toLowerCase().startsWith('ja') ? 'ja' : 'en';
 
-// A phone or a tablet without a mouse has nothing to drop a file with.
-const touch = typeof matchMedia === 'function' && matchMedia('(hover: none) and (pointer: coarse)').matches;
+// A phone or a tablet without a mouse has nothing to drop a file with; a tablet
+// may gain or lose its mouse while the page is open.
+const touch = typeof matchMedia === 'function' ? matchMedia('(hover: none) and (pointer: coarse)') : null;
 
 // A text's parts between the places where a line may break; values are put in
 // after the split, so that a "|" in a file name stays as it is.
@@ -304,6 +305,17 @@ function Outcome(cut, files, facts, sizes) {
   return { headline, list, details, success: cut.status === 0 && count > 0 && !list.length };
 }
 
+// A line of d88info's view that wraps where the page is too narrow for it; what
+// runs over is indented past the line's own indent, so that where each line
+// starts stays plain.
+function Hanging(line) {
+  const span = Element('span', { class: 'line' }, line);
+  const indent = line.length - line.trimStart().length + 4;
+  span.style.paddingLeft = indent + 'ch';
+  span.style.textIndent = -indent + 'ch';
+  return span;
+}
+
 // One result section per job, from the moment it is given until it is done:
 // first what became of it, with the files, then tarvisk's messages and
 // d88info's view.
@@ -423,8 +435,7 @@ class Job {
       view.push(Element('p', { class: 'cutoff' },
         Words('cutoff', { total: Bytes(info.total), kept: Bytes(info.kept) })));
     }
-    view.push(Element('pre', { class: 'info', lang: 'en' },
-      ...(text.match(/[^\n]*\n|[^\n]+$/g) || []).map((line) => Element('span', { class: 'line' }, line))));
+    view.push(Element('pre', { class: 'info', lang: 'en' }, ...(text.match(/[^\n]*\n|[^\n]+$/g) || []).map(Hanging)));
     this.view.replaceChildren(...view);
     this.section.classList.add('done');
   }
@@ -556,14 +567,19 @@ function Take(list) {
   Next();
 }
 
+// The drop zone's words: "choose" where nothing can be dropped.
+function Pointer() {
+  const coarse = !!touch && touch.matches;
+  document.getElementById('drop-title').replaceChildren(...Words(coarse ? 'chooseTitle' : 'dropTitle'));
+  document.getElementById('drop-hint').replaceChildren(...Words(coarse ? 'chooseHint' : 'dropHint'));
+}
+
 function Start() {
   document.documentElement.lang = language;
-  if (touch) {
-    document.getElementById('drop-title').dataset.text = 'chooseTitle';
-    document.getElementById('drop-hint').dataset.text = 'chooseHint';
-  }
   for (const element of document.querySelectorAll('[data-text]'))
     element.replaceChildren(...Words(element.dataset.text));
+  Pointer();
+  if (touch && touch.addEventListener) touch.addEventListener('change', Pointer);
   const input = document.getElementById('files');
   input.addEventListener('change', () => {
     Take(input.files);
