@@ -77,13 +77,20 @@ class Progress {
   }
 }
 
-// The image's bytes as the page sent them, in blocks of 1 MiB, the last few kept
-// (8 MiB at most). The programs read a 64 KiB window or a 16-byte header at a
-// time; each question to the page costs a round trip and a read of the File, so
-// a block answers many reads. A block the page could not read is kept as null:
-// a read of it is a read error for the programs, as a failing disk is.
+// The image's bytes as the page sent them, in blocks of 1 MiB, the last 32 kept
+// (32 MiB at most): an image of that size is read from the File once, though
+// tarvisk and d88info's two views each read it. The programs read a 64 KiB
+// window or a 16-byte header at a time; each question to the page costs a round
+// trip and a read of the File (a few milliseconds in some browsers, whatever
+// its size), so a block answers many reads. Where the runs read on block after
+// block, the next blocks are asked for before they are needed. A block the page
+// could not read is kept as null: a read of it is a read error for the
+// programs, as a failing disk is.
 const kBlock = 1 << 20;
-const kBlocksKept = 8;
+const kBlocksKept = 32;
+// Blocks asked for ahead of a run that reads on: two reads of a File at once take
+// little longer than one.
+const kAhead = 2;
 
 class Blocks {
   constructor() {
@@ -91,7 +98,8 @@ class Blocks {
   }
   Clear() {
     this.kept = new Map();  // "image:index" to bytes or null, the least recently used first
-    this.waiting = new Map();  // "image:index" to what waits for it
+    this.asked = new Map();  // "image:index" asked for, to what waits for it
+    this.last = new Map();  // image to the block last missed
   }
   Get(image, index) {
     const key = image + ':' + index;
@@ -101,8 +109,14 @@ class Blocks {
     this.kept.set(key, block);
     return block;
   }
+  Ask(id, image, index) {
+    const key = image + ':' + index;
+    if (this.asked.has(key) || this.kept.has(key)) return;
+    this.asked.set(key, []);
+    postMessage({ type: 'read', id, image, index, size: kBlock });
+  }
   // Calls done once every block of the range is here; at once if they all are.
-  Await(id, image, start, end, done) {
+  Await(id, image, size, start, end, done) {
     const missing = [];
     for (let index = Math.floor(start / kBlock); index * kBlock < end; ++index)
       if (this.Get(image, index) === undefined) missing.push(index);
@@ -112,19 +126,20 @@ class Blocks {
       if (--left === 0) done();
     };
     for (const index of missing) {
-      const key = image + ':' + index;
-      if (!this.waiting.has(key)) {
-        this.waiting.set(key, []);
-        postMessage({ type: 'read', id, image, index, size: kBlock });
-      }
-      this.waiting.get(key).push(arrived);
+      this.Ask(id, image, index);
+      this.asked.get(image + ':' + index).push(arrived);
     }
+    if (this.last.get(image) === missing[0] - 1) {
+      for (let next = missing[missing.length - 1] + 1; next <= missing[missing.length - 1] + kAhead; ++next)
+        if (next * kBlock < size) this.Ask(id, image, next);
+    }
+    this.last.set(image, missing[missing.length - 1]);
   }
   Arrived(image, index, bytes) {
     const key = image + ':' + index;
-    const waiting = this.waiting.get(key);
+    const waiting = this.asked.get(key);
     if (!waiting) return;  // asked for by a run that has ended
-    this.waiting.delete(key);
+    this.asked.delete(key);
     this.kept.set(key, bytes);
     while (this.kept.size > kBlocksKept) this.kept.delete(this.kept.keys().next().value);
     for (const each of waiting) each();
@@ -150,7 +165,7 @@ const ready = TarviskModule({
     if (image === undefined || !current) return done();
     const end = Math.min(node.size, position + length);
     if (position >= end) return done();
-    blocks.Await(current.id, image, position, end, done);
+    blocks.Await(current.id, image, node.size, position, end, done);
   },
 }).then((module) => {
   const FS = module.FS;
@@ -250,9 +265,11 @@ async function Run(module, job) {
     const cut = await Capturing(kCutLimit, (line) => postMessage({ type: 'line', id: job.id, line }),
       () => call('CutImage', '/image/' + name));
     const files = TakeFiles(FS, folder);
+    // Stored, not deflated: the zip is written and saved on this computer, and
+    // deflating a large image's files took longer than the cut.
     const time = ZipTime(job.time);
     const zip = files.length ? fflate.zipSync(Object.fromEntries(
-      files.map((file) => [file.name, [file.bytes, { mtime: time }]]))) : null;
+      files.map((file) => [file.name, [file.bytes, { mtime: time, level: 0 }]]))) : null;
     // Blobs are made here, off the page's thread: each costs it half a
     // millisecond, and a large image gives hundreds of files.
     postMessage({

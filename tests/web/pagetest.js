@@ -7,7 +7,8 @@
 // Screenshots at a desktop's and a phone's width are kept for a person to look at.
 //
 // node pagetest.js ENGINE --time IMAGE...: for each image, the milliseconds from
-// choosing it to the download links (the median of 5 cuts), one line each.
+// choosing it to its result with the download links (the median of 5 cuts), one
+// line each.
 //
 // ENGINE: chromium (Debian's, headless, through puppeteer-core), firefox (Firefox
 // ESR through puppeteer-core over WebDriver BiDi), webkit (WebKitGTK through
@@ -660,9 +661,11 @@ async function Time(engine, images, work) {
       for (let run = 0; run < 5; ++run) {
         const start = Date.now();
         await Give(browser, path.dirname(image), { give: [path.basename(image)] });
+        // The result, with its links where there are files.
         const linked = await Until(() => browser.Evaluate(() => {
-          const link = document.querySelector('.job a.all');
-          return !!link && link.href !== '';
+          const job = document.querySelector('.job');
+          const link = job.querySelector('a.all');
+          return !!job.querySelector('.headline') && (!link || link.href !== '');
         }), 600);
         if (!linked) throw new Error('no links for ' + image);
         times.push(Date.now() - start);
