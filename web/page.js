@@ -32,13 +32,15 @@ const kTexts = {
     partial: '{count} of {total} files are ready. The image is damaged: these could not be read whole, and are not offered:',
     broken: 'Nothing could be cut: the image is damaged, and none of the {total} files of its disks can be read whole:',
     noset: 'Nothing to cut: this image holds no disk of the set.',
-    nosetwhy: 'Each of its disks is told as Disk 1 or Disk 2 by one sector on track 0, and none of them is either. It may be a formatted, empty disk, or another program’s disk.',
+    nosetwhy: 'Disk 1 and Disk 2 of the set are told by one sector on track 0, and its {count} disks are neither. It may hold formatted, empty disks, or another program’s disks.',
+    nosetwhyone: 'Disk 1 and Disk 2 of the set are told by one sector on track 0, and its one disk is neither. It may be a formatted, empty disk, or another program’s disk.',
     notd88: 'This file is not a D88 image.',
     notd88like: 'This file is not a D88 image: it looks like {what}.',
     notd88next: 'Choose the .d88 image itself; an archive has to be unpacked first.',
     empty: 'This file is empty: it holds no byte, so no disk.',
     emptynext: 'It may not have been copied or downloaded whole. Choose the image again.',
     short: 'This file is too short to be a D88 image: it holds {size} bytes, and one disk’s header alone takes 688.',
+    shortnext: 'It is no disk image, or only the start of one. Choose the .d88 image itself.',
     unreadable: 'The file could not be read.',
     unreadablenext: 'It may have been moved, renamed or changed since it was chosen. Choose it again.',
     unused: 'Every file of disk {index} ({kind}) holds one byte repeated: the disk looks unused (formatted, never written).',
@@ -60,22 +62,22 @@ const kTexts = {
     cutoff: 'd88info’s view runs to {total} bytes; the first {kept} are shown here. d88info run on a computer shows all of it.',
     failed: 'The run stopped unexpectedly: {message}',
     stopped: 'Stopped.',
-    stoppedcut: 'Stopped before the cut was done: no file is offered.',
+    stoppedcut: 'Stopped before the cut was done: no file is offered. Choose the image again to cut it.',
     gloss1: 'Disk 1 recognised.',
     gloss2: 'Disk 2 recognised.',
     glossopen: 'The file cannot be opened.',
   },
   ja: {
-    intro: 'D88 フロッピーディスクイメージから、|2枚組の|ディスクの|ドライバ・|データファイル・|音楽ファイルを|tarvisk プログラムと|まったく|同じように|切り出し、|イメージの|中身と、|ファイルが|足りない|理由を|示します。',
+    intro: 'D88 フロッピーディスクイメージから、|2枚組の|ディスクの|ドライバ・|データファイル・|音楽ファイルを| tarvisk プログラムと|まったく|同じように|切り出し、|イメージの|中身と、|ファイルが|足りない|理由を|示します。',
     private: '何も|アップロード|されません。|イメージは|このコンピューターの|中だけで|読み込まれ、|このページは|オフラインでも|動きます。',
     dropTitle: 'イメージを|選ぶか|ドロップ',
-    dropHint: 'このページの|どこかに|.d88 ファイルを|ドロップするか、|下の|ボタンで|選んでください。|一度に|渡した|複数の|ファイルは、|名前の|自然順（Disk 1 の|次に Disk 2、|2 の|次に 10）に|つないだ|1つの|イメージとして|読みます。',
+    dropHint: 'このページの|どこかに| .d88 ファイルを|ドロップするか、|下の|ボタンで|選んでください。|一度に|渡した|複数の|ファイルは、|名前の|自然順（Disk 1 の|次に Disk 2、|2 の|次に 10）に|つないだ|1つの|イメージとして|読みます。',
     chooseTitle: 'イメージを|選ぶ',
-    chooseHint: '下の|ボタンで|.d88 ファイルを|選んでください。|一度に|選んだ|複数の|ファイルは、|名前の|自然順（Disk 1 の|次に Disk 2、|2 の|次に 10）に|つないだ|1つの|イメージとして|読みます。',
+    chooseHint: '下の|ボタンで| .d88 ファイルを|選んでください。|一度に|選んだ|複数の|ファイルは、|名前の|自然順（Disk 1 の|次に Disk 2、|2 の|次に 10）に|つないだ|1つの|イメージとして|読みます。',
     choose: 'イメージファイル: ',
-    footer: 'tarvisk と d88info の|プログラムと|同じ|コードを|WebAssembly に|したものです。',
+    footer: 'tarvisk と d88info の|プログラムと|同じ|コードを| WebAssembly に|したものです。',
     licenses: 'このページに|含まれる|部品の|ライセンス',
-    licensesIntro: 'このページには|tarvisk 自身の|コードの|ほかに、|次の|部品が|それぞれの|ライセンスで|含まれています:',
+    licensesIntro: 'このページには| tarvisk 自身の|コードの|ほかに、|次の|部品が|それぞれの|ライセンスで|含まれています:',
     set: 'この {count} 個の|ファイルを、|次の|順に|つないだ|1つの|イメージとして|読みました:',
     bytes: '{count} バイト',
     phasewait: '前の|イメージの|処理を|待っています…',
@@ -88,13 +90,15 @@ const kTexts = {
     partial: '{total} 個の|うち {count} 個の|ファイルが|できました。|イメージが|壊れていて、|次の|ファイルは|最後まで|読めないため|出力していません:',
     broken: '何も|切り出せませんでした。|イメージが|壊れていて、|ディスクの {total} 個の|ファイルの|どれも|最後まで|読めません:',
     noset: '切り出すものは|ありません。|このイメージには|セットの|ディスクが|ありません。',
-    nosetwhy: 'Disk 1 か Disk 2 かは|各ディスクの|トラック 0 の|1つの|セクタで|見分けますが、|どの|ディスクも|そのどちらでも|ありません。|フォーマットしただけの|空の|ディスクか、|別の|プログラムの|ディスクかも|しれません。',
-    notd88: 'このファイルは|D88 イメージでは|ありません。',
-    notd88like: 'このファイルは|D88 イメージでは|ありません。|{what}の|ようです。',
+    nosetwhy: 'Disk 1 か Disk 2 かは|各ディスクの|トラック 0 の|1つの|セクタで|見分けますが、|{count} 枚の|ディスクの|どれも|そのどちらでも|ありません。|フォーマットしただけの|空の|ディスクか、|別の|プログラムの|ディスクかも|しれません。',
+    nosetwhyone: 'Disk 1 か Disk 2 かは|トラック 0 の|1つの|セクタで|見分けますが、|この|ディスクは|そのどちらでも|ありません。|フォーマットしただけの|空の|ディスクか、|別の|プログラムの|ディスクかも|しれません。',
+    notd88: 'このファイルは| D88 イメージでは|ありません。',
+    notd88like: 'このファイルは| D88 イメージでは|ありません。|{what}の|ようです。',
     notd88next: '.d88 イメージ|そのものを|選んでください。|アーカイブは|先に|展開してください。',
     empty: 'このファイルは|空です。|1 バイトも|なく、|ディスクは|ありません。',
     emptynext: 'コピーや|ダウンロードが|途中で|終わったのかも|しれません。|イメージを|選び直してください。',
-    short: 'このファイルは|D88 イメージに|しては|短すぎます。|{size} バイトしか|なく、|ディスクの|ヘッダーだけで|688 バイト|あります。',
+    short: 'このファイルは| D88 イメージに|しては|短すぎます。|{size} バイトしか|なく、|ディスクの|ヘッダーだけで|688 バイト|あります。',
+    shortnext: 'ディスクイメージでは|ないか、|その|最初の|部分だけです。| .d88 イメージ|そのものを|選んでください。',
     unreadable: 'ファイルを|読めませんでした。',
     unreadablenext: '選んだ|後で|移動・|名前の|変更・|書き換えが|あったのかも|しれません。|選び直してください。',
     unused: 'ディスク {index}（{kind}）の|どの|ファイルも|同じ|1 バイトの|繰り返しです。|フォーマットだけして|使っていない|ディスクのようです。',
@@ -104,7 +108,7 @@ const kTexts = {
     notfound: '{file}（{kind}）: セクタ {sector} が|トラック {track} に|ありません',
     cutshort: '{file}（{kind}）: トラック {track} の|セクタ {sector} が|途中で|切れています（{wanted} バイトの|うち {delivered} バイト）',
     headerlost: 'ディスク {index}: ヘッダーを|読めません',
-    why: '各ディスクの|詳しいことは|下の|d88info の|表示に|あります。',
+    why: '各ディスクの|詳しいことは|下の| d88info の|表示に|あります。',
     saveall: 'すべて|保存（{name}）',
     save: '保存',
     savefor: '{name} を保存',
@@ -113,10 +117,10 @@ const kTexts = {
     messages: 'tarvisk の|メッセージ',
     nomessages: '（なし）',
     info: 'イメージの|中身（d88info の|表示、|英語）',
-    cutoff: 'd88info の|表示は {total} バイト|あります。|ここでは|最初の {kept} バイトだけを|表示しています。|すべては|コンピューターで|d88info を|実行すると|見られます。',
+    cutoff: 'd88info の|表示は {total} バイト|あります。|ここでは|最初の {kept} バイトだけを|表示しています。|すべては|コンピューターで| d88info を|実行すると|見られます。',
     failed: '処理が|予期せず|止まりました: {message}',
     stopped: '中止しました。',
-    stoppedcut: '切り出しの|途中で|中止しました。|ファイルは|出力していません。',
+    stoppedcut: '切り出しの|途中で|中止しました。|ファイルは|出力していません。|イメージを|選び直すと、|もう一度|切り出します。',
     zip: 'ZIP アーカイブ',
     lzh: 'LZH アーカイブ',
     text: 'テキスト',
@@ -264,7 +268,7 @@ function Outcome(cut, files, facts, sizes) {
     if (!image.disks.length) {
       const size = image.size !== undefined ? image.size : sizes[k];
       if (!headline.length) headline.push(...Words(size === 0 ? 'empty' : 'short', { size: Bytes(size) }));
-      if (size === 0) details.push(Words('emptynext'));
+      details.push(Words(size === 0 ? 'emptynext' : 'shortnext'));
       continue;
     }
     for (const disk of image.disks) {
@@ -290,7 +294,7 @@ function Outcome(cut, files, facts, sizes) {
     details.push(Words('nofacts'));
   } else if (disks && !recognised) {
     headline.push(...Words('noset'));
-    details.push(Words('nosetwhy'));
+    details.push(Words(disks === 1 ? 'nosetwhyone' : 'nosetwhy', { count: disks }));
   } else if (list.length && count) {
     headline.push(...Words('partial', { count, total }));
   } else if (list.length) {
@@ -444,6 +448,7 @@ class Job {
   // tarvisk finished stays.
   Failed(words) {
     this.progress.remove();
+    if (!this.messages.children.length) this.messages.append(Element('li', { class: 'none' }, Text('nomessages')));
     const failed = Element('p', { class: 'failed', role: 'alert', tabindex: '-1' }, words);
     if (!this.cut) this.result.replaceChildren(failed);
     else if (this.headline) this.view.append(failed);

@@ -75,7 +75,7 @@ const kCases = {
     language: 'ja-JP', images: ['notes.zip', 'formatted.d88'],
     runs: [
       { give: ['notes.zip'], same: 'notes.zip', trouble: true,
-        headline: 'このファイルはD88 イメージではありません。ZIP アーカイブのようです。' },
+        headline: 'このファイルは D88 イメージではありません。ZIP アーカイブのようです。' },
       { give: ['formatted.d88'], same: 'formatted.d88', trouble: true,
         headline: '切り出すものはありません。このイメージにはセットのディスクがありません。' },
     ],
@@ -483,6 +483,7 @@ async function CheckRun(browser, work, run, number, language) {
     await browser.Click('.job button.stop');
     const ended = await Until(() => browser.Evaluate(() => document.querySelector('.job').classList.contains('done')), 5);
     const shown = await browser.Evaluate(Shown);
+    await browser.Screenshot(path.join(Setting('TARVISK_WEB_ARTIFACTS') || os.tmpdir(), CheckRun.shot + '-stopped.png'), false);
     Check('run ' + number + ': Stop ends the cut at once, and nothing is offered', () => {
       assert.ok(ended, 'still running 5 s after Stop');
       assert.strictEqual(shown.headline, '');
@@ -605,6 +606,7 @@ async function RunCase(engine, name, test, work) {
   });
   const artifacts = Setting('TARVISK_WEB_ARTIFACTS') || os.tmpdir();
   fs.mkdirSync(artifacts, { recursive: true });
+  CheckRun.shot = engine + '-' + name;
   const browser = await (engine === 'webkit' ? WebKitBrowser : PuppeteerBrowser).Open(engine, work, test.language);
   try {
     const url = 'file://' + path.resolve(page);
@@ -659,16 +661,28 @@ async function Time(engine, images, work) {
     for (const image of images) {
       const times = [];
       for (let run = 0; run < 5; ++run) {
-        const start = Date.now();
+        // Measured in the page: from the input's change to the moment the
+        // result stands with its links (where there are files).
+        await browser.Evaluate(() => {
+          window.__chosen = window.__linked = undefined;
+          document.addEventListener('change', () => { window.__chosen = performance.now(); }, { capture: true, once: true });
+          // The job before may still be getting its links.
+          const before = document.querySelector('.job');
+          const observer = new MutationObserver(() => {
+            const job = document.querySelector('.job');
+            const link = job && job.querySelector('a.all');
+            if (job && job !== before && job.querySelector('.headline') && (!link || link.href !== '')) {
+              window.__linked = performance.now();
+              observer.disconnect();
+            }
+          });
+          observer.observe(document.getElementById('results'), { subtree: true, childList: true, attributes: true });
+        });
         await Give(browser, path.dirname(image), { give: [path.basename(image)] });
-        // The result, with its links where there are files.
-        const linked = await Until(() => browser.Evaluate(() => {
-          const job = document.querySelector('.job');
-          const link = job.querySelector('a.all');
-          return !!job.querySelector('.headline') && (!link || link.href !== '');
-        }), 600);
-        if (!linked) throw new Error('no links for ' + image);
-        times.push(Date.now() - start);
+        const took = await Until(() => browser.Evaluate(() =>
+          window.__linked === undefined ? 0 : Math.max(1, Math.round(window.__linked - window.__chosen))), 600);
+        if (!took) throw new Error('no result for ' + image);
+        times.push(took);
         await Until(() => browser.Evaluate(() => document.querySelector('.job').classList.contains('done')), 600);
       }
       times.sort((a, b) => a - b);
