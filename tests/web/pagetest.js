@@ -94,10 +94,10 @@ const kCases = {
     runs: [{ give: ['noisy.d88'], same: 'noisy.d88', trouble: true, cutoff: 1 << 20,
       headline: 'Nothing to cut: this image holds no disk of the set.' }],
   },
-  // Just under 2 GiB, read a block at a time, never whole.
+  // 2 GiB, read a block at a time, never whole; a disk across a block's end.
   large: {
     language: 'en-US', images: ['large.d88'],
-    runs: [{ give: ['large.d88'], same: 'large.d88', zip: 'large.zip', headline: '16 files are ready.' }],
+    runs: [{ give: ['large.d88'], same: 'large.d88', zip: 'large.zip', headline: '26 files are ready.' }],
   },
 };
 

@@ -13,8 +13,9 @@
 //                          of the set
 //   noisy.d88              64 disks whose 164 tracks each hold one sector with every
 //                          flag d88info notes: its view runs to megabytes
-//   large.d88              just under 2 GiB, written sparse: Disk 1, a hole, then
-//                          Disk 2 ending at the last offset a read may start at
+//   large.d88              2 GiB, written sparse: Disk 1, a hole, Disk 2 across the
+//                          1 GiB mark, a hole, then Disk 2 again, ending where
+//                          the last offset a read may start at lies
 //   long.d88               just under 2 GiB, written sparse (64 MiB on disk): one
 //                          disk whose track 0 is a chain of 32,000 headers 65,551
 //                          bytes apart, ended by the sector that makes it Disk 2;
@@ -86,12 +87,19 @@ bool WriteSparse(const std::string& path, const std::vector<std::pair<int64_t, B
 }
 
 bool WriteLarge(const std::string& path) {
-  Bytes disk2 = SetDisk(2).Build();
-  const int64_t second = kLastOffset + 1 - static_cast<int64_t>(disk2.size());
+  const int64_t size2 = static_cast<int64_t>(SetDisk(2).Build().size());
+  // The page reads the image in blocks of 1 MiB: the middle disk lies across a
+  // block's end, so that a read of it needs two blocks.
+  const int64_t middle = (int64_t{1} << 30) - size2 / 2;
+  const int64_t last = kLastOffset + 1 - size2;
   DiskBuilder disk1 = SetDisk(1);
   disk1.overridesize = true;
-  disk1.disksize = static_cast<uint32_t>(second);
-  return WriteSparse(path, {{0, disk1.Build()}, {second, disk2}});
+  disk1.disksize = static_cast<uint32_t>(middle);
+  DiskBuilder disk2 = SetDisk(2);
+  disk2.overridesize = true;
+  disk2.disksize = static_cast<uint32_t>(last - middle);
+  return WriteSparse(path,
+                     {{0, disk1.Build()}, {middle, disk2.Build()}, {last, SetDisk(2).Build()}});
 }
 
 Bytes Header(uint8_t r, uint16_t datasize) {
