@@ -23,16 +23,20 @@
 #include <utility>
 #include <vector>
 
+#include "cuttables.h"
+#include "d88format.h"
 #include "imagebuilder.h"
 
 namespace {
 
 constexpr int32_t kChain = 65535;  // the most headers a sector search examines
 
-const std::vector<int32_t>& UsedTracks(int32_t number) {
-  static const std::vector<int32_t> disk1 = {0, 8, 9, 10, 11};
-  static const std::vector<int32_t> disk2 = {0, 20, 21, 23, 24, 39, 69, 70, 76};
-  return number == 1 ? disk1 : disk2;
+// The tracks the cutter reads from Disk `number` of the set, in increasing order.
+std::vector<int32_t> UsedTracks(int32_t number) {
+  std::vector<int32_t> used;
+  for (int32_t track = 0; track < kTrackCount; ++track)
+    if (ReadsTrack(number, track)) used.push_back(track);
+  return used;
 }
 
 // A disk of the set whose used tracks all walk one chain; with `shift`, track k of
@@ -55,7 +59,7 @@ Bytes ChainDisk(int32_t number, bool shift) {
   DiskBuilder disk;
   disk.name = ToBytes("CHAIN DISK " + std::to_string(number));
   disk.tracks[0] = chain;
-  const std::vector<int32_t>& used = UsedTracks(number);
+  const std::vector<int32_t> used = UsedTracks(number);
   for (size_t k = 0; k < used.size(); ++k)
     disk.trackentries[used[k]] = static_cast<uint32_t>(688 + (shift ? 16 * k : 0));
   return disk.Build();

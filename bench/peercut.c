@@ -10,7 +10,11 @@
  * chain of at most 64 disks, no read starting past offset 2^31 - 1, a track entry
  * of 0, negative or past the disk size is absent, a search ends at a sector count
  * of 0, at the count of the header it has just passed, or at a header cut off by
- * the end of the file, and finds the first sector of an ID in file order. */
+ * the end of the file, and finds the first sector of an ID in file order.
+ *
+ * It states the set's tables and those rules again, apart from tarvisk's own, on
+ * purpose: a peer that shared tarvisk's reader or tables would measure nothing but
+ * itself and would cut alike even where tarvisk's code were wrong. */
 #define _POSIX_C_SOURCE 200809L
 
 #include <fcntl.h>

@@ -41,7 +41,7 @@ void CutDisk(int32_t index) {
   if (kind == DiskKind::unrecognised) return;
   std::fputs(kind == DiskKind::disk1 ? kDisk1 : kDisk2, stdout);
   for (int32_t i = 0; i < disk.filecount; ++i)
-    if (disk.files[i].read.status == ReadStatus::ok) CutFile(disk.files[i].file);
+    if (disk.files[i].read.stop == RunStop::whole) CutFile(disk.files[i].file);
 }
 
 }  // namespace

@@ -16,9 +16,10 @@ bool D88Image::Open(const char* path) {
   file.Close();
   walks.Clear();
   diskcount = 0;
+  chainend = 0;
   ForgetDisk();
   if (path == nullptr) return true;
-  if (!file.Open(path)) return false;
+  if (!file.Open(path, openfailure)) return false;
 
   // The chain of disks: each starts where the one before it ends by its disk
   // size. Only headers are read, so a disk whose data is cut short still counts;
@@ -30,6 +31,21 @@ bool D88Image::Open(const char* path) {
     disktable[diskcount++] = offset;
     offset += ReadLE32(bytes + 28);
   }
+  chainend = offset;
+  return true;
+}
+
+int64_t D88Image::GetDiskStart(int32_t index) const {
+  return index >= 0 && index < diskcount ? disktable[index] : -1;
+}
+
+bool D88Image::ReadDiskHeader(int32_t index, D88DiskHeader& header) {
+  header = D88DiskHeader();
+  uint8_t bytes[D88DiskHeader::size];
+  if (index < 0 || index >= diskcount ||
+      file.ReadAlone(disktable[index], bytes, D88DiskHeader::size) != D88DiskHeader::size)
+    return false;
+  DecodeDiskHeader(bytes, header);
   return true;
 }
 
@@ -52,8 +68,7 @@ bool D88Image::SelectDisk(int32_t index) {
 }
 
 void D88Image::SetSectorRange(int32_t first, int32_t last) {
-  firstsector = first;
-  lastsector = last;
+  range = {first, last};
 }
 
 // Where track `track` of the selected disk starts in the file. With no disk
@@ -200,61 +215,54 @@ const TrackWalks::Walk& D88Image::WalkTrack(int64_t start) {
 
 int32_t D88Image::ReadSector(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
                              uint8_t* buffer, int32_t maximum) {
-  bool found;
-  return FindAndRead(track, c, h, r, n, buffer, maximum, found);
+  return ReadOne({track, c, h, r, n}, buffer, maximum).delivered;
 }
 
-int32_t D88Image::FindAndRead(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
-                              uint8_t* buffer, int32_t maximum, bool& found) {
-  found = false;
+RunEnd D88Image::ReadOne(const SectorAddress& at, uint8_t* buffer, int32_t wanted) {
+  RunEnd end = {RunStop::trackabsent, at, wanted, 0, -1};
   int64_t start;
-  if (!LocateTrack(track, start)) return 0;
+  if (!LocateTrack(at.track, start)) return end;
+  end.stop = RunStop::sectornotfound;
   // IDs outside 0 to 255 match no header byte, so they find nothing.
-  for (int32_t id : {c, h, r, n})
-    if (id < 0 || id > 255) return 0;
+  for (int32_t id : {at.c, at.h, at.r, at.n})
+    if (id < 0 || id > 255) return end;
   const TrackWalks::Sector* sector =
-      TrackWalks::Lookup(WalkTrack(start), SectorId(c, h, r, n));
-  if (sector == nullptr) return 0;
-  found = true;
-  int32_t length = std::min(sector->datasize, maximum);
-  return file.Read(static_cast<int64_t>(sector->position) + D88SectorHeader::size, buffer,
-                   length);
+      TrackWalks::Lookup(WalkTrack(start), SectorId(at.c, at.h, at.r, at.n));
+  if (sector == nullptr) return end;
+  end.datasize = sector->datasize;
+  const int32_t length = std::min(sector->datasize, wanted);
+  end.delivered = file.Read(
+      static_cast<int64_t>(sector->position) + D88SectorHeader::size, buffer, length);
+  // Found, though it gives less than asked: fewer data bytes than that, or the
+  // file ends inside them; none at all is still short, not absent.
+  end.stop = end.delivered < wanted ? RunStop::sectorshort : RunStop::whole;
+  return end;
 }
 
 int32_t D88Image::ReadSectors(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
                               uint8_t* buffer, int32_t total, RunEnd* end) {
-  RunEnd last = {track, c, h, r, n, false, 0};
+  SectorAddress at = {track, c, h, r, n};
+  RunEnd last = {RunStop::whole, at, 0, 0, -1};
   int32_t done = 0;
-  // 128 << N must stay a positive 32-bit length.
-  if (n >= 0 && n <= 23) {
+  int64_t start;
+  // 128 << N must stay a positive 32-bit length; no sector of another N is read.
+  if (total > 0 && (n < 0 || n > 23)) {
+    last.stop =
+        LocateTrack(track, start) ? RunStop::sectornotfound : RunStop::trackabsent;
+    last.wanted = total;
+  } else if (total > 0) {
     int32_t chunk = 128 << n;
     while (done < total) {
       if (chunk > total - done) chunk = total - done;
-      last = {track, c, h, r, n, false, 0};
-      last.delivered = FindAndRead(track, c, h, r, n, buffer + done, chunk, last.found);
+      last = ReadOne(at, buffer + done, chunk);
       // A chunk found only in part is not counted.
-      if (last.delivered < chunk) break;
+      if (last.stop != RunStop::whole) break;
       done += chunk;
-      NextSector(track, c, h, r);
+      at = NextSector(at, range);
     }
   }
   if (end != nullptr) *end = last;
   return done;
-}
-
-void D88Image::NextSector(int32_t& track, int32_t& c, int32_t& h, int32_t& r) const {
-  if (r != lastsector) {
-    ++r;
-    return;
-  }
-  ++track;
-  if (h == 0) {
-    h = 1;
-  } else {
-    ++c;
-    h = 0;
-  }
-  r = firstsector;
 }
 
 // The headers of a track in file order, as far as `most` of them, each given to

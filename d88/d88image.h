@@ -10,16 +10,48 @@
 
 #include "d88format.h"
 #include "imagefile.h"
+#include "sectoraddress.h"
 #include "trackwalks.h"
+
+// How a run of sectors ended.
+enum class RunStop {
+  whole,           // every byte asked for was read
+  trackabsent,     // it reached a track that is absent or lies outside the disk
+  sectornotfound,  // it reached a sector its track does not hold
+  sectorshort,     // a sector was found but gave fewer bytes than were asked of it
+};
+
+// Where and why a run of sectors ended: the sector that ended it early, or the
+// last one read whole, with the bytes asked of it and the bytes it gave.
+struct RunEnd {
+  RunStop stop;
+  SectorAddress at;
+  int32_t wanted;
+  int32_t delivered;
+  // The data size its header gives, where it was found; a short sector gives
+  // fewer bytes than wanted either because this is smaller, or because the file
+  // ends inside its data. -1 where the sector was not found.
+  int32_t datasize;
+};
 
 class D88Image {
  public:
   // With a path (UTF-8 on Windows, the file name's bytes elsewhere): opens the
   // file for binary reading, closing any file open before, and walks its chain of
-  // disks; false when the file cannot be opened, sought or read. With no path:
-  // closes the reader; always true. Either way no disk is selected afterwards.
+  // disks; false when the file cannot be opened, sought or read, and then
+  // GetOpenFailure says why. With no path: closes the reader; always true. Either
+  // way no disk is selected afterwards.
   bool Open(const char* path = nullptr);
+  // Why the last Open with a path gave false; `none` after one that succeeded.
+  OpenFailure GetOpenFailure() const { return openfailure; }
   int32_t GetDiskCount() const { return diskcount; }
+  // Where disk `index` starts in the file (-1 outside the disks found), and where
+  // the chain of disks ends: the last disk's start plus its disk size.
+  int64_t GetDiskStart(int32_t index) const;
+  int64_t GetChainEnd() const { return chainend; }
+  // Reads the header of disk `index` into `header` without selecting the disk;
+  // false, with `header` a default one, when it cannot be read.
+  bool ReadDiskHeader(int32_t index, D88DiskHeader& header);
   // Loads the header of disk `index`; false when it cannot, and then no disk is
   // selected and no sector can be read until a later call succeeds.
   bool SelectDisk(int32_t index);
@@ -31,23 +63,11 @@ class D88Image {
   // `maximum` bytes; returns the bytes the file delivered, 0 when unreadable.
   int32_t ReadSector(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
                      uint8_t* buffer, int32_t maximum);
-  // Where a run of sectors ended: the address of its last sector (the one that
-  // ended it early, or the last one read whole), whether the track holds that
-  // sector at all, and the bytes it delivered (0 also for a sector found with no
-  // data).
-  struct RunEnd {
-    int32_t track, c, h, r, n;
-    bool found;
-    int32_t delivered;
-  };
   // Reads `total` bytes from consecutive sectors of 128 << N bytes starting at the
-  // given one, moving to the next track after the last sector; returns the bytes
-  // read in whole chunks before the run ended, and says where in `end`.
+  // given one, stepping by NextSector and the sector range; returns the bytes
+  // read in whole chunks before the run ended, and says where and why in `end`.
   int32_t ReadSectors(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
                       uint8_t* buffer, int32_t total, RunEnd* end = nullptr);
-  // Steps a sector address to the next one of a run: R + 1, or after the last
-  // sector the first one of the next track (H 0 to 1, or H 1 to 0 of C + 1).
-  void NextSector(int32_t& track, int32_t& c, int32_t& h, int32_t& r) const;
 
   // Lists C, H, R, N of the track's sectors in file order, 4 bytes per sector,
   // as many as fit in `length` bytes; returns the bytes written.
@@ -82,6 +102,8 @@ class D88Image {
  private:
   void ForgetDisk();
   bool LocateTrack(int32_t track, int64_t& start) const;
+  // Reads at most `wanted` bytes of the sector at `at`, saying how it went.
+  RunEnd ReadOne(const SectorAddress& at, uint8_t* buffer, int32_t wanted);
   // How far a walk over the headers of one piece of the file got, as offsets from
   // the piece's start: where the header after the last one it took lies, and
   // where that last one lies (or `next` again, where the walk stopped before a
@@ -95,16 +117,14 @@ class D88Image {
   template <typename Take>
   int32_t ListTrack(int32_t track, int32_t most, Take take);
   const TrackWalks::Walk& WalkTrack(int64_t start);
-  // ReadSector, also saying whether the sector was found.
-  int32_t FindAndRead(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
-                      uint8_t* buffer, int32_t maximum, bool& found);
 
   ImageFile file;
   TrackWalks walks;
+  OpenFailure openfailure;
   int32_t diskcount = 0;
-  int32_t firstsector = 1;
-  int32_t lastsector = 16;
+  SectorRange range = {1, 16};
   int64_t disktable[kMaxDisks] = {};
+  int64_t chainend = 0;
   // The selected disk: its header's fields and where it starts in the file.
   D88DiskHeader disk;
   int64_t diskoffset = -1;

@@ -1,5 +1,6 @@
 #include "imagefile.h"
 
+#include <cerrno>
 #include <cstring>
 
 #ifdef _WIN32
@@ -7,6 +8,10 @@
 #define NOMINMAX
 #endif
 #include <windows.h>
+
+#include <string>
+
+#include "widetext.h"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -15,32 +20,92 @@
 
 namespace {
 
+// What an error number of an open says of the file.
+OpenFailure FailureOf(int error) {
+  OpenFailure failure;
+  failure.error = error;
+  switch (error) {
+    case ENOENT:
+      failure.kind = OpenFailure::Kind::missing;
+      break;
+    case EACCES:
+    case EPERM:
+      failure.kind = OpenFailure::Kind::denied;
+      break;
+    case EISDIR:
+      failure.kind = OpenFailure::Kind::folder;
+      break;
+    default:
+      failure.kind = OpenFailure::Kind::unreadable;
+      break;
+  }
+  return failure;
+}
+
+constexpr OpenFailure kFolder = {OpenFailure::Kind::folder, EISDIR};
+constexpr OpenFailure kSpecial = {OpenFailure::Kind::special, 0};
+
 #ifdef _WIN32
 // Windows opens by a UTF-16 name: the narrow open reaches only the names that the
 // system's code page can spell, and images are named in every script.
-std::FILE* OpenForReading(const char* path) {
-  int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, nullptr, 0);
-  if (length <= 0) return nullptr;
-  std::vector<wchar_t> wide(static_cast<size_t>(length));
-  if (MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, path, -1, wide.data(), length) !=
-      length)
+std::FILE* OpenForReading(const char* path, OpenFailure& failure) {
+  const std::wstring wide = WideText(path, std::strlen(path), true);
+  if (wide.empty()) {
+    failure = {OpenFailure::Kind::unreadable, 0};
     return nullptr;
-  return _wfopen(wide.data(), L"rb");
+  }
+  std::FILE* file = _wfopen(wide.c_str(), L"rb");
+  if (file != nullptr) return file;
+  const int error = errno;
+  // No Windows name can hold `*` or `?`: a wildcard that matched nothing, left
+  // as typed, names no file, whatever the system says of it.
+  if (wide.find_first_of(L"*?") != std::wstring::npos) {
+    failure = FailureOf(ENOENT);
+  } else {
+    // Windows refuses to open a folder as a file with "permission denied".
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    const bool folder =
+        attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    failure = error == EACCES && folder ? kFolder : FailureOf(error);
+  }
+  return nullptr;
 }
 #else
+// What the file at `path` is where it cannot be opened: a folder or a special
+// file says more than the error does (a FIFO or a folder without read
+// permission is still no image).
+OpenFailure FailureAt(const char* path, int error) {
+  struct stat info;
+  if (stat(path, &info) == 0) {
+    if (S_ISDIR(info.st_mode)) return kFolder;
+    if (!S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode)) return kSpecial;
+  }
+  return FailureOf(error);
+}
+
 // Only a regular file or a block device can be an image. The open itself never
 // waits: a FIFO with no writer would block a plain open forever, and a terminal
 // must not become the run's controlling one. Reads go straight to the descriptor
 // (ReadAt): a stream on it would only add calls. `size` is the length of a
 // regular file, -1 for a device, whose length its status does not give.
-int OpenForReading(const char* path, int64_t& size) {
+int OpenForReading(const char* path, int64_t& size, OpenFailure& failure) {
   int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-  if (descriptor < 0) return -1;
+  if (descriptor < 0) {
+    failure = FailureAt(path, errno);
+    return -1;
+  }
+  // Clearing every status flag at the end leaves the descriptor read-only and
+  // waiting again, as an image is read.
   struct stat info;
-  // Clearing every status flag leaves the descriptor read-only and waiting again,
-  // as an image is read.
-  if (fstat(descriptor, &info) == 0 && (S_ISREG(info.st_mode) || S_ISBLK(info.st_mode)) &&
-      fcntl(descriptor, F_SETFL, 0) == 0) {
+  if (fstat(descriptor, &info) != 0) {
+    failure = FailureOf(errno);
+  } else if (S_ISDIR(info.st_mode)) {
+    failure = kFolder;
+  } else if (!S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode)) {
+    failure = kSpecial;
+  } else if (fcntl(descriptor, F_SETFL, 0) != 0) {
+    failure = FailureOf(errno);
+  } else {
     size = S_ISREG(info.st_mode) ? static_cast<int64_t>(info.st_size) : -1;
     return descriptor;
   }
@@ -55,24 +120,27 @@ ImageFile::~ImageFile() {
   Close();
 }
 
-bool ImageFile::Open(const char* path) {
+bool ImageFile::Open(const char* path, OpenFailure& failure) {
   Close();
+  failure = OpenFailure();
 #ifdef _WIN32
-  std::FILE* file = OpenForReading(path);
+  std::FILE* file = OpenForReading(path, failure);
   if (file == nullptr) return false;
   // The window is the only buffer: a second one in the stream would copy every
   // byte twice.
   std::setvbuf(file, nullptr, _IONBF, 0);
   stream = file;
 #else
-  descriptor = OpenForReading(path, openedsize);
+  descriptor = OpenForReading(path, openedsize, failure);
   if (descriptor < 0) return false;
 #endif
   if (window.empty()) window.resize(kWindow);
   // The start is read at once, both to know the file can be read and because the
   // first disk's header lies there.
+  errno = 0;
   windowlength = static_cast<int32_t>(ReadAt(0, window.data(), kWindow));
   if (windowlength >= 0) return true;
+  failure = {OpenFailure::Kind::unreadable, errno};
   Close();
   return false;
 }

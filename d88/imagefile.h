@@ -9,6 +9,21 @@
 #include <cstdio>
 #include <vector>
 
+// Why an image file could not be opened, as the open found it, so that no caller
+// asks the system about the path a second time.
+struct OpenFailure {
+  enum class Kind {
+    none,
+    missing,     // no file of that name
+    denied,      // the system refuses to open it for reading
+    folder,      // a folder
+    special,     // neither a regular file nor a block device: a FIFO, a terminal
+    unreadable,  // any other error of the open, or of the first read
+  };
+  Kind kind = Kind::none;
+  int error = 0;  // the system's error number behind it (EISDIR for a folder), or 0
+};
+
 class ImageFile {
  public:
   // Bytes read at a time: any sector's data (at most 65,535) fits.
@@ -26,10 +41,10 @@ class ImageFile {
 
   // Opens `path` (UTF-8 on Windows, the name's bytes elsewhere) for binary
   // reading, closing any file open before, without ever waiting. False when it
-  // cannot be opened, or cannot be sought or read at its start, and on POSIX
-  // when it is neither a regular file nor a block device: a pipe, a FIFO, a
-  // terminal or a directory is no image.
-  bool Open(const char* path);
+  // cannot be opened, or cannot be sought or read at its start, or when it is
+  // neither a regular file nor a block device (a pipe, a FIFO, a terminal or a
+  // folder is no image); `failure` then says which.
+  bool Open(const char* path, OpenFailure& failure);
   void Close();
   // The length of the open file, or -1 when there is none or it cannot be told.
   int64_t Size();

@@ -37,29 +37,14 @@ const char* Plural(int32_t count, const char* one, const char* many) {
 // 2HD disk of 1.44 MB, takes about 1.5 MB with its headers.
 constexpr int32_t kMaxDiskSize = 4 << 20;
 
-// Whether the header of the selected disk can be a D88 disk header: it counts at
-// least itself and at most a floppy disk, and every track it names lies inside
-// the disk.
-bool CanBeDiskHeader(const D88Image& image) {
-  const int32_t size = image.GetDiskSize();
+// Whether a header can be a D88 disk header: it counts at least itself and at
+// most a floppy disk, and every track it names lies inside the disk.
+bool CanBeDiskHeader(const D88DiskHeader& header) {
+  const int32_t size = header.disksize;
   if (size < D88DiskHeader::size || size > kMaxDiskSize) return false;
-  for (int32_t track = 0; track < kTrackCount; ++track) {
-    const int32_t entry = image.GetTrackOffset(track);
+  for (const int32_t entry : header.tracktable)
     if (entry != 0 && (entry < kShortHeader || entry > size)) return false;
-  }
   return true;
-}
-
-// Whether any disk of the image is Disk 1 or Disk 2 of the set: an image tarvisk
-// cuts files from is an image, however odd its first header.
-bool AnyDiskRecognised(D88Image& image) {
-  uint8_t sector[kIdentificationLength];
-  for (int32_t index = 0; index < image.GetDiskCount(); ++index) {
-    if (!image.SelectDisk(index)) continue;
-    image.SetSectorRange(kFirstSector, kLastSector);
-    if (IdentifyDisk(image, sector).kind != DiskKind::unrecognised) return true;
-  }
-  return false;
 }
 
 // What a file that is no D88 image looks like, where its first bytes or its size
@@ -70,8 +55,8 @@ const char* LooksLike(D88Image& image, int64_t filesize) {
   if (got >= 4 && std::memcmp(start, "PK", 2) == 0 &&
       ((start[2] == 3 && start[3] == 4) || (start[2] == 5 && start[3] == 6)))
     return "a ZIP archive";
-  if (got >= 7 && start[2] == '-' && start[3] == 'l' && (start[4] == 'h' || start[4] == 'z') &&
-      start[6] == '-')
+  if (got >= 7 && start[2] == '-' && start[3] == 'l' &&
+      (start[4] == 'h' || start[4] == 'z') && start[6] == '-')
     return "an LZH archive";
   struct Raw {
     int64_t size;
@@ -105,10 +90,9 @@ Inspector::Inspector() : headers(kMaxListed), ids(kMaxListed) {}
 
 ImageFindings Inspector::InspectImage(D88Image& image) {
   filesize = image.GetFileSize();
-  disk = -1;
   disk1seen = false;
   starts.clear();
-  ImageFindings findings = {filesize, image.GetDiskCount(), true, nullptr, {}};
+  ImageFindings findings = {filesize, image.GetDiskCount(), true, true, nullptr, {}};
   const int32_t count = findings.diskcount;
   if (count == 0) {
     if (filesize > 0)
@@ -118,20 +102,19 @@ ImageFindings Inspector::InspectImage(D88Image& image) {
                   static_cast<long long>(filesize))});
     return findings;
   }
-  if (image.SelectDisk(0) && !CanBeDiskHeader(image) && !AnyDiskRecognised(image)) {
-    findings.d88 = false;
-    findings.lookslike = LooksLike(image, filesize);
+  D88DiskHeader first;
+  if (image.ReadDiskHeader(0, first) && !CanBeDiskHeader(first)) {
+    findings.plausible = false;
     return findings;
   }
   // Where the chain of disks stops, and what lies beyond it.
-  if (filesize < 0 || !image.SelectDisk(count - 1)) return findings;
-  const int64_t last = image.GetDiskOffset();
-  const int64_t end = last + image.GetDiskSize();
-  if (end <= last || end >= filesize) return findings;
+  const int64_t last = image.GetDiskStart(count - 1);
+  const int64_t end = image.GetChainEnd();
+  if (filesize < 0 || end <= last || end >= filesize) return findings;
   if (count < kMaxDisks)
-    findings.notes.push_back({"trailing-bytes",
-                              Format("%lld bytes after the last disk belong to no disk",
-                                     static_cast<long long>(filesize - end))});
+    findings.notes.push_back(
+        {"trailing-bytes", Format("%lld bytes after the last disk belong to no disk",
+                                  static_cast<long long>(filesize - end))});
   else
     findings.notes.push_back(
         {"disk-limit",
@@ -140,11 +123,22 @@ ImageFindings Inspector::InspectImage(D88Image& image) {
   return findings;
 }
 
-DiskFindings Inspector::InspectDisk(D88Image& image, const DiskDiagnosis& diagnosis) {
-  disk = diagnosis.index;
-  DiskFindings findings = {image.GetDiskOffset(), image.GetDiskName(),
-                           image.GetMediaType(),  image.GetWriteProtect(),
-                           image.GetDiskSize(),   {},
+void Inspector::Decide(D88Image& image, const std::vector<DiskDiagnosis>& disks,
+                       ImageFindings& findings) {
+  for (const DiskDiagnosis& disk : disks)
+    if (disk.identification.kind != DiskKind::unrecognised) return;
+  findings.d88 = false;
+  findings.lookslike = LooksLike(image, filesize);
+}
+
+DiskFindings Inspector::InspectDisk(D88Image& image, const DiskDiagnosis& diagnosis,
+                                    const TrackFindings* first) {
+  DiskFindings findings = {image.GetDiskOffset(),
+                           image.GetDiskName(),
+                           image.GetMediaType(),
+                           image.GetWriteProtect(),
+                           image.GetDiskSize(),
+                           {},
                            {}};
   std::vector<Note>& notes = findings.headernotes;
   const int64_t size = findings.disksize;
@@ -164,9 +158,9 @@ DiskFindings Inspector::InspectDisk(D88Image& image, const DiskDiagnosis& diagno
                             static_cast<long long>(size))});
   const int64_t end = findings.offset + size;
   if (size > 0 && filesize >= 0 && end > filesize)
-    notes.push_back({"disk-past-file",
-                     Format("the disk runs %lld bytes past the end of the file",
-                            static_cast<long long>(end - filesize))});
+    notes.push_back(
+        {"disk-past-file", Format("the disk runs %lld bytes past the end of the file",
+                                  static_cast<long long>(end - filesize))});
 
   int32_t past = 0, negative = 0, firstpast = -1, firstnegative = -1;
   bool shortheader = false;
@@ -203,7 +197,8 @@ DiskFindings Inspector::InspectDisk(D88Image& image, const DiskDiagnosis& diagno
                 static_cast<int>(firstnegative),
                 static_cast<int>(image.GetTrackOffset(firstnegative)))});
 
-  IdentificationNotes(image, diagnosis.identification, findings.identificationnotes);
+  IdentificationNotes(image, diagnosis.identification, first,
+                      findings.identificationnotes);
   const DiskKind kind = diagnosis.identification.kind;
   if (kind == DiskKind::disk2 && !disk1seen && diagnosis.filecount > 0)
     findings.identificationnotes.push_back(
@@ -217,60 +212,73 @@ DiskFindings Inspector::InspectDisk(D88Image& image, const DiskDiagnosis& diagno
   return findings;
 }
 
-// Why the identification sector said what it said.
+// Why the identification sector said what it said: from how its read ended, and
+// where it was not found, from what track 0 holds.
 void Inspector::IdentificationNotes(D88Image& image, const Identification& identification,
+                                    const TrackFindings* first,
                                     std::vector<Note>& notes) {
-  const ReadOutcome& read = identification.read;
+  const RunEnd& read = identification.read;
   const SectorAddress& id = kIdentificationSector;
-  if (read.status == ReadStatus::trackabsent) {
-    if (image.GetTrackOffset(id.track) == 0)
-      notes.push_back({"id-track-absent", "track 0 is absent"});
-    else
-      notes.push_back({"id-track-unreadable", "track 0 cannot be read"});
-    return;
-  }
-  if (read.status == ReadStatus::sectornotfound || read.status == ReadStatus::sectorshort) {
-    const int32_t listed = image.ReadTrackHeaders(id.track, headers.data(), kMaxListed);
-    std::string others;
-    const D88SectorHeader* exact = nullptr;
-    for (int32_t i = 0; i < listed; ++i) {
-      const D88SectorHeader& header = headers[static_cast<size_t>(i)];
-      if (header.r != id.r) continue;
-      if (header.c == id.c && header.h == id.h && header.n == id.n) {
-        if (exact == nullptr) exact = &header;
-      } else {
-        others += (others.empty() ? "" : ", ") + Id(header);
-      }
-    }
-    if (read.status == ReadStatus::sectorshort) {
-      if (exact != nullptr && exact->datasize < kIdentificationLength)
-        notes.push_back({"id-data-size", Format("its header gives it %d data bytes",
-                                                static_cast<int>(exact->datasize))});
+  switch (read.stop) {
+    case RunStop::whole:
+      if (identification.oddoffset >= 0)
+        notes.push_back(
+            {"id-value",
+             Format("the value is the OR of the sector's 256 bytes; the first "
+                    "byte other than 0 and 1 is 0x%02X, at offset %d",
+                    static_cast<unsigned>(identification.oddbyte),
+                    static_cast<int>(identification.oddoffset))});
+      return;
+    case RunStop::trackabsent:
+      if (image.GetTrackOffset(id.track) == 0)
+        notes.push_back({"id-track-absent", "track 0 is absent"});
       else
-        notes.push_back({"id-file-ends", Format("the file ends after %d of its data bytes",
-                                                static_cast<int>(read.end.delivered))});
-    } else if (exact != nullptr) {
-      notes.push_back({"id-search-stops",
-                       "sector 0/0/16/1 is listed on track 0, but a search stops before "
-                       "it: the sector counts end it sooner"});
-    } else if (!others.empty()) {
-      notes.push_back({"id-other-ids",
-                       "track 0 holds R 16 only as " + others + ", not as 0/0/16/1"});
-    } else {
-      notes.push_back({"id-no-sector", "track 0 holds no sector R 16"});
-    }
-    return;
+        notes.push_back({"id-track-unreadable", "track 0 cannot be read"});
+      return;
+    case RunStop::sectorshort:
+      if (read.datasize < read.wanted)
+        notes.push_back({"id-data-size", Format("its header gives it %d data bytes",
+                                                static_cast<int>(read.datasize))});
+      else
+        notes.push_back(
+            {"id-file-ends", Format("the file ends after %d of its data bytes",
+                                    static_cast<int>(read.delivered))});
+      return;
+    case RunStop::sectornotfound:
+      break;
   }
-  if (identification.oddoffset >= 0)
+  if (first == nullptr) return;
+  // Track 0 as the view lists it; where an earlier track started at the same
+  // place, it was listed there, and is listed here once more for this.
+  const D88SectorHeader* listing = first->headers;
+  int32_t listed = first->listed;
+  if (first->samedisk >= 0) {
+    listed = image.ReadTrackHeaders(id.track, headers.data(), kMaxListed);
+    listing = headers.data();
+  }
+  std::string others;
+  bool exact = false;
+  for (int32_t i = 0; i < listed; ++i) {
+    const D88SectorHeader& header = listing[i];
+    if (header.r != id.r) continue;
+    if (header.c == id.c && header.h == id.h && header.n == id.n)
+      exact = true;
+    else
+      others += (others.empty() ? "" : ", ") + Id(header);
+  }
+  if (exact)
+    notes.push_back({"id-search-stops",
+                     "sector 0/0/16/1 is listed on track 0, but a search stops before "
+                     "it: the sector counts end it sooner"});
+  else if (!others.empty())
     notes.push_back(
-        {"id-value",
-         Format("the value is the OR of the sector's 256 bytes; the first byte other than "
-                "0 and 1 is 0x%02X, at offset %d",
-                static_cast<unsigned>(identification.oddbyte),
-                static_cast<int>(identification.oddoffset))});
+        {"id-other-ids", "track 0 holds R 16 only as " + others + ", not as 0/0/16/1"});
+  else
+    notes.push_back({"id-no-sector", "track 0 holds no sector R 16"});
 }
 
-bool Inspector::InspectTrack(D88Image& image, int32_t track, TrackFindings& findings) {
+bool Inspector::InspectTrack(D88Image& image, int32_t disk, int32_t track,
+                             TrackFindings& findings) {
   findings = {track, 0, headers.data(), -1, -1, {}};
   if (!image.HasTrack(track)) return false;
   // A track that starts where one listed before starts holds the same sectors:
@@ -303,9 +311,9 @@ void Summary(const std::vector<D88SectorHeader>& headers, int32_t listed, Match 
     if (count++ == 0) first = Id(header) + detail;
   }
   if (count > 0)
-    notes.push_back({code, Format("%s in %d sector%s (the first: %s)", what,
-                                  static_cast<int>(count), Plural(count, "", "s"),
-                                  first.c_str())});
+    notes.push_back(
+        {code, Format("%s in %d sector%s (the first: %s)", what, static_cast<int>(count),
+                      Plural(count, "", "s"), first.c_str())});
 }
 
 // The flags of a sector header that are only shown: 0 is the common value of
@@ -333,16 +341,18 @@ void Inspector::TrackNotes(int32_t listed, std::vector<Note>& notes) {
     notes.push_back({"listing-limit", Format("the listing stops at %d sectors",
                                              static_cast<int>(kMaxListed))});
   } else if (last.sectorcount != listed && first.sectorcount > listed) {
-    notes.push_back({"track-cut-off",
-                     Format("the file ends inside the track, after %d of the %d sectors "
-                            "its first header counts",
-                            static_cast<int>(listed), static_cast<int>(first.sectorcount))});
+    notes.push_back(
+        {"track-cut-off",
+         Format("the file ends inside the track, after %d of the %d sectors "
+                "its first header counts",
+                static_cast<int>(listed), static_cast<int>(first.sectorcount))});
   }
   if (first.sectorcount == 0)
-    notes.push_back({"count-zero",
-                     Format("the first header's sector count is 0, which does not end the "
-                            "listing: it runs on past the track (%d header%s listed)",
-                            static_cast<int>(listed), Plural(listed, "", "s"))});
+    notes.push_back(
+        {"count-zero",
+         Format("the first header's sector count is 0, which does not end the "
+                "listing: it runs on past the track (%d header%s listed)",
+                static_cast<int>(listed), Plural(listed, "", "s"))});
   for (int32_t i = 1; i < listed; ++i) {
     const D88SectorHeader& header = headers[static_cast<size_t>(i)];
     if (header.sectorcount == first.sectorcount) continue;

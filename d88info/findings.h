@@ -21,8 +21,10 @@ struct Note {
 struct ImageFindings {
   int64_t filesize;  // -1 when it cannot be told
   int32_t diskcount;
-  // False when the first disk's header cannot be a D88 disk header: then no disk
-  // is reported, only what the file looks like.
+  // False when the first disk's header cannot be a D88 disk header.
+  bool plausible;
+  // False when the first disk's header cannot be a D88 disk header and no disk is
+  // of the set: then no disk is reported, only what the file looks like.
   bool d88;
   const char* lookslike;  // "a ZIP archive" and such, or null
   std::vector<Note> notes;
@@ -44,9 +46,9 @@ struct DiskFindings {
 // when an earlier track of the image starts at the same place, which one.
 struct TrackFindings {
   int32_t track;
-  int32_t listed;                   // headers listed
-  const D88SectorHeader* headers;   // valid until the next track is inspected
-  int32_t samedisk, sametrack;      // -1 unless the same sectors were listed before
+  int32_t listed;                  // headers listed
+  const D88SectorHeader* headers;  // valid until the next track is inspected
+  int32_t samedisk, sametrack;     // -1 unless the same sectors were listed before
   std::vector<Note> notes;
 };
 
@@ -55,20 +57,30 @@ struct TrackFindings {
 class Inspector {
  public:
   Inspector();
-  // The file as a whole; called first, right after the image is opened.
+  // The file as a whole, from its chain of disks and its first disk's header;
+  // called first, right after the image is opened. Selects no disk.
   ImageFindings InspectImage(D88Image& image);
-  // The disk `diagnosis` was made of, still selected in `image`.
-  DiskFindings InspectDisk(D88Image& image, const DiskDiagnosis& diagnosis);
-  // Track `track` of the selected disk; false when it holds no listable sector.
-  bool InspectTrack(D88Image& image, int32_t track, TrackFindings& findings);
+  // Where the first header cannot be a disk header (`plausible` is false): the
+  // image is an image all the same when any of its disks, diagnosed in order, is
+  // of the set; else it is told what the file looks like.
+  void Decide(D88Image& image, const std::vector<DiskDiagnosis>& disks,
+              ImageFindings& findings);
+  // The disk `diagnosis` was made of, still selected in `image`. `first` is what
+  // InspectTrack found of its track 0, where the view lists tracks: a failed
+  // identification is explained from it. Without it, it is not explained.
+  DiskFindings InspectDisk(D88Image& image, const DiskDiagnosis& diagnosis,
+                           const TrackFindings* first);
+  // Track `track` of disk `disk`, the selected one; false when it holds no
+  // listable sector.
+  bool InspectTrack(D88Image& image, int32_t disk, int32_t track,
+                    TrackFindings& findings);
 
  private:
   void IdentificationNotes(D88Image& image, const Identification& identification,
-                           std::vector<Note>& notes);
+                           const TrackFindings* first, std::vector<Note>& notes);
   void TrackNotes(int32_t listed, std::vector<Note>& notes);
 
   int64_t filesize = -1;
-  int32_t disk = -1;
   bool disk1seen = false;
   std::vector<D88SectorHeader> headers;
   std::vector<uint32_t> ids;

@@ -4,17 +4,9 @@
 // note for each figure that does not add up. Everything it writes is UTF-8.
 #include "info.h"
 
-#include <sys/stat.h>
-#ifdef _WIN32
-#include <windows.h>
-
-#include "widetext.h"
-#endif
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <string>
+#include <vector>
 
 #include "d88image.h"
 #include "diagnosis.h"
@@ -24,31 +16,9 @@
 #include "options.h"
 #include "textout.h"
 #include "views.h"
+#include "wording.h"
 
 namespace {
-
-// Why `path` could not be opened as an image, in the system's words where it has
-// them. `error` is errno as the open left it.
-std::string OpenFailureReason(const char* path, int error) {
-#ifndef _WIN32
-  struct stat info;
-  if (stat(path, &info) == 0) {
-    if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
-    if (!S_ISREG(info.st_mode) && !S_ISBLK(info.st_mode)) return "not a regular file";
-  }
-#else
-  // A wildcard that matched nothing is left as typed (wildcards.h); no Windows
-  // name can hold `*` or `?`, so no such file exists, whatever the system says.
-  if (std::strpbrk(path, "*?") != nullptr) return std::strerror(ENOENT);
-  // Windows refuses to open a folder as a file with "permission denied".
-  if (error == EACCES) {
-    DWORD attributes = GetFileAttributesW(WideText(path, std::strlen(path)).c_str());
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-      return std::strerror(EISDIR);
-  }
-#endif
-  return error != 0 ? std::strerror(error) : "it cannot be read";
-}
 
 // What the views write, gathered between two writes to standard output.
 struct Listing {
@@ -65,8 +35,8 @@ struct Listing {
 // Where the files' runs land while they are looked at, as in tarvisk.
 uint8_t transfer[kDiskBytes];
 
-// Every image through one view: each disk diagnosed as tarvisk diagnoses it,
-// inspected beyond that, and handed to the view as it is found; what the view
+// Every image through one view: each disk diagnosed once, as tarvisk diagnoses
+// it, inspected beyond that, and handed to the view as it is found; what the view
 // says of it goes out at once.
 template <typename View>
 int Walk(View& view, Listing& listing, const std::vector<const char*>& images) {
@@ -74,35 +44,57 @@ int Walk(View& view, Listing& listing, const std::vector<const char*>& images) {
   Inspector inspector;
   int status = 0;
   for (const char* path : images) {
-    errno = 0;
+    const std::string shown = Shown(ValidUtf8(path));
     if (!image.Open(path)) {
-      const std::string reason = OpenFailureReason(path, errno);
+      const std::string reason = OpenFailureText(image.GetOpenFailure());
+      const std::string line = shown + ": cannot open: " + reason + "\n";
       // Said where it falls among the listings.
       listing.Flush();
       std::fflush(stdout);
-      WriteText(stderr, Shown(ValidUtf8(path)) + ": cannot open: " + reason + "\n");
+      WriteText(stderr, line);
       view.OpenFailure(path, reason);
       status = 1;
       continue;
     }
-    const ImageFindings findings = inspector.InspectImage(image);
-    view.Image(path, findings);
+    ImageFindings findings = inspector.InspectImage(image);
+    const int32_t count = findings.diskcount;
     int32_t musiccounter = 0;
-    const int32_t count = findings.d88 ? findings.diskcount : 0;
-    for (int32_t index = 0; index < count; ++index) {
-      const DiskDiagnosis diagnosis = DiagnoseDisk(image, index, musiccounter, transfer);
-      if (!diagnosis.selected) {
+    // Where the first header cannot be a disk header, the disks are diagnosed
+    // before anything is said of the image: one tarvisk cuts a file from is an
+    // image, however odd its first header.
+    std::vector<DiskDiagnosis> ahead;
+    if (!findings.plausible) {
+      for (int32_t index = 0; index < count; ++index)
+        ahead.push_back(DiagnoseDisk(image, index, musiccounter, transfer));
+      inspector.Decide(image, ahead, findings);
+    }
+    view.Image(path, findings);
+    for (int32_t index = 0; findings.d88 && index < count; ++index) {
+      const size_t known = static_cast<size_t>(index);
+      const DiskDiagnosis diagnosis =
+          known < ahead.size() ? ahead[known]
+                               : DiagnoseDisk(image, index, musiccounter, transfer);
+      // A disk diagnosed ahead is selected again to be inspected.
+      if (!diagnosis.selected || (known < ahead.size() && !image.SelectDisk(index))) {
         view.Disk(diagnosis, nullptr);
         view.EndDisk();
         continue;
       }
-      const DiskFindings disk = inspector.InspectDisk(image, diagnosis);
+      // Track 0 is inspected first: a failed identification is explained from it.
+      TrackFindings track;
+      const bool first =
+          View::WantsTracks() && inspector.InspectTrack(image, index, 0, track);
+      const DiskFindings disk =
+          inspector.InspectDisk(image, diagnosis, View::WantsTracks() ? &track : nullptr);
       view.Disk(diagnosis, &disk);
       if (View::WantsTracks()) {
         listing.Flush();
-        TrackFindings track;
-        for (int32_t number = 0; number < kTrackCount; ++number) {
-          if (!inspector.InspectTrack(image, number, track)) continue;
+        if (first) {
+          view.Track(track);
+          listing.Flush();
+        }
+        for (int32_t number = 1; number < kTrackCount; ++number) {
+          if (!inspector.InspectTrack(image, index, number, track)) continue;
           view.Track(track);
           listing.Flush();
         }

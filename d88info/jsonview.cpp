@@ -15,41 +15,41 @@ void Notes(JsonWriter& json, const std::vector<Note>& notes) {
   }
 }
 
-void Sector(JsonWriter& json, int32_t track, int32_t c, int32_t h, int32_t r, int32_t n) {
+void Sector(JsonWriter& json, const SectorAddress& at) {
   json.BeginObject();
   json.Key("track");
-  json.Number(track);
+  json.Number(at.track);
   json.Key("c");
-  json.Number(c);
+  json.Number(at.c);
   json.Key("h");
-  json.Number(h);
+  json.Number(at.h);
   json.Key("r");
-  json.Number(r);
+  json.Number(at.r);
   json.Key("n");
-  json.Number(n);
+  json.Number(at.n);
   json.EndObject();
 }
 
 // How a run went: its status word, and where it is not "ok", the sector that
 // ended it with its figures.
-void Read(JsonWriter& json, const ReadOutcome& read) {
+void Read(JsonWriter& json, const RunEnd& read) {
   json.Key("status");
-  json.String(StatusWord(read.status));
-  const D88Image::RunEnd& end = read.end;
-  switch (read.status) {
-    case ReadStatus::ok:
+  json.String(StatusWord(read.stop));
+  const SectorAddress& at = read.at;
+  switch (read.stop) {
+    case RunStop::whole:
       return;
-    case ReadStatus::trackabsent:
+    case RunStop::trackabsent:
       json.Key("track");
-      json.Number(end.track);
+      json.Number(at.track);
       return;
-    case ReadStatus::sectornotfound:
-    case ReadStatus::sectorshort:
+    case RunStop::sectornotfound:
+    case RunStop::sectorshort:
       json.Key("sector");
-      Sector(json, end.track, end.c, end.h, end.r, end.n);
-      if (read.status == ReadStatus::sectornotfound) return;
+      Sector(json, at);
+      if (read.stop == RunStop::sectornotfound) return;
       json.Key("delivered");
-      json.Number(end.delivered);
+      json.Number(read.delivered);
       json.Key("wanted");
       json.Number(read.wanted);
       return;
@@ -145,7 +145,7 @@ void JsonView::Disk(const DiskDiagnosis& diagnosis, const DiskFindings* findings
   json.Key("identification");
   json.BeginObject();
   Read(json, identification.read);
-  if (identification.read.status == ReadStatus::ok) {
+  if (identification.read.stop == RunStop::whole) {
     json.Key("value");
     json.Number(identification.value);
     if (identification.oddoffset >= 0) {
@@ -166,9 +166,9 @@ void JsonView::Disk(const DiskDiagnosis& diagnosis, const DiskFindings* findings
     json.Key("bytes");
     json.Number(file.size);
     json.Key("first");
-    Sector(json, file.first.track, file.first.c, file.first.h, file.first.r, file.first.n);
+    Sector(json, file.first);
     json.Key("last");
-    Sector(json, file.last.track, file.last.c, file.last.h, file.last.r, file.last.n);
+    Sector(json, file.last);
     Read(json, outcome.read);
     json.EndObject();
   }

@@ -1,6 +1,7 @@
 #include "wording.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "findings.h"
 
@@ -36,16 +37,16 @@ std::string KindText(const Identification& identification) {
     case DiskKind::unrecognised:
       break;
   }
-  const ReadOutcome& read = identification.read;
-  switch (read.status) {
-    case ReadStatus::ok:
+  const RunEnd& read = identification.read;
+  switch (read.stop) {
+    case RunStop::whole:
       break;
-    case ReadStatus::trackabsent:
-    case ReadStatus::sectornotfound:
+    case RunStop::trackabsent:
+    case RunStop::sectornotfound:
       return "not recognised: identification sector absent";
-    case ReadStatus::sectorshort:
+    case RunStop::sectorshort:
       return "not recognised: identification sector short, " +
-             std::to_string(read.end.delivered) + " of " + std::to_string(read.wanted) +
+             std::to_string(read.delivered) + " of " + std::to_string(read.wanted) +
              " bytes";
   }
   char value[8];
@@ -54,20 +55,19 @@ std::string KindText(const Identification& identification) {
   return std::string("not recognised: identification value ") + value;
 }
 
-std::string ReadText(const ReadOutcome& read) {
-  const D88Image::RunEnd& end = read.end;
-  const std::string track = std::to_string(end.track);
-  switch (read.status) {
-    case ReadStatus::ok:
+std::string ReadText(const RunEnd& read) {
+  const SectorAddress& at = read.at;
+  const std::string track = std::to_string(at.track);
+  switch (read.stop) {
+    case RunStop::whole:
       break;
-    case ReadStatus::trackabsent:
+    case RunStop::trackabsent:
       return "track " + track + " absent";
-    case ReadStatus::sectornotfound:
-      return "sector " + IdText(end.c, end.h, end.r, end.n) + " not found on track " +
-             track;
-    case ReadStatus::sectorshort:
-      return "sector " + IdText(end.c, end.h, end.r, end.n) + " on track " + track +
-             " short, " + std::to_string(end.delivered) + " of " +
+    case RunStop::sectornotfound:
+      return "sector " + IdText(at.c, at.h, at.r, at.n) + " not found on track " + track;
+    case RunStop::sectorshort:
+      return "sector " + IdText(at.c, at.h, at.r, at.n) + " on track " + track +
+             " short, " + std::to_string(read.delivered) + " of " +
              std::to_string(read.wanted) + " bytes";
   }
   return "ok";
@@ -78,16 +78,21 @@ std::string NotAnImageText(const ImageFindings& image) {
   return std::string("not a D88 image: it looks like ") + image.lookslike;
 }
 
-const char* StatusWord(ReadStatus status) {
-  switch (status) {
-    case ReadStatus::ok:
+const char* StatusWord(RunStop stop) {
+  switch (stop) {
+    case RunStop::whole:
       break;
-    case ReadStatus::trackabsent:
+    case RunStop::trackabsent:
       return "track_absent";
-    case ReadStatus::sectornotfound:
+    case RunStop::sectornotfound:
       return "not_found";
-    case ReadStatus::sectorshort:
+    case RunStop::sectorshort:
       return "short";
   }
   return "ok";
+}
+
+std::string OpenFailureText(const OpenFailure& failure) {
+  if (failure.kind == OpenFailure::Kind::special) return "not a regular file";
+  return failure.error != 0 ? std::strerror(failure.error) : "it cannot be read";
 }

@@ -15,10 +15,12 @@ const char* WriteProtectName(int32_t value);
 // "Disk 1", "Disk 2" or "not recognised: " and why.
 std::string KindText(const Identification& identification);
 // Why a run was not read whole, with its figures; "ok" when it was.
-std::string ReadText(const ReadOutcome& read);
+std::string ReadText(const RunEnd& read);
 // "not a D88 image", and what the file looks like where that was told.
 std::string NotAnImageText(const ImageFindings& image);
 // "ok", "track_absent", "not_found" or "short": a word for scripts.
-const char* StatusWord(ReadStatus status);
+const char* StatusWord(RunStop stop);
+// Why an image could not be opened, in the system's words where it has them.
+std::string OpenFailureText(const OpenFailure& failure);
 
 #endif

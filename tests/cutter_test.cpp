@@ -453,11 +453,20 @@ TEST_F(CutterTest, NothingIsLost) {
     cases.push_back(masked);
 
     // Links are replaced, never written through: /dev/full would fail any write.
+    // The new file is a new file: the umask's mode and this process's owner, not
+    // the link's (0777, and as root another owner) nor its target's (0600).
     Case links = run("DRIVER and SEDAT are links", all);
+    links.options.umask = 027;
     links.prepare = [target](const ScratchFolder& f) {
+      ASSERT_EQ(chmod(target.c_str(), 0600), 0);
       ASSERT_EQ(symlink(target.c_str(), (f / "DRIVER").c_str()), 0);
       ASSERT_EQ(symlink("/dev/full", (f / "SEDAT").c_str()), 0);
+      if (geteuid() == 0) {
+        ASSERT_EQ(lchown((f / "DRIVER").c_str(), 1234, 5678), 0);
+      }
     };
+    for (const char* name : {"DRIVER", "SEDAT"})
+      links.expected.access[name] = {0640, static_cast<long>(geteuid())};
     cases.push_back(links);
   }
   for (const Case& c : cases) Check(c);
@@ -621,7 +630,7 @@ std::map<std::string, Bytes> DiagnosedFiles(const std::string& path) {
     DiskDiagnosis disk = DiagnoseDisk(image, index, musiccounter, transfer.data());
     for (int32_t f = 0; f < disk.filecount; ++f) {
       const FileOutcome& outcome = disk.files[f];
-      if (outcome.read.status != ReadStatus::ok) continue;
+      if (outcome.read.stop != RunStop::whole) continue;
       const uint8_t* bytes = transfer.data() + outcome.file.at + outcome.file.offset;
       diagnosed[outcome.file.name] = Bytes(bytes, bytes + outcome.file.size);
     }

@@ -1,8 +1,12 @@
 // The reader against images built in code: the walk of disks, selection, sector
 // search, runs across track ends, track listing, and damaged files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 
 #include "d88format.h"
@@ -90,11 +94,44 @@ TEST_F(ReaderTest, WalksTheChainOfDisks) {
   EXPECT_STREQ(image->GetDiskName(), "ZERO");
 }
 
-TEST_F(ReaderTest, OpenFailsOnAMissingFileOrAFolder) {
-  EXPECT_FALSE(image->Open((folder / "missing.d88").c_str()));
-  EXPECT_EQ(image->GetDiskCount(), 0);
-  EXPECT_FALSE(image->Open(folder.Path().c_str()));
-  EXPECT_FALSE(image->SelectDisk(0));
+// An open that fails says why, as the open itself found it; one that succeeds
+// forgets the reason of the one before.
+TEST_F(ReaderTest, OpenSaysWhyItFails) {
+  using Kind = OpenFailure::Kind;
+  ASSERT_TRUE(WriteBytes(folder / "plain", NamedDisk("PLAIN").Build()));
+  const std::string fifo = folder / "fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string locked = folder / "locked";
+  ASSERT_TRUE(WriteBytes(locked, NamedDisk("LOCKED").Build()));
+  ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+  struct Case {
+    const char* what;
+    std::string path;
+    Kind kind;
+    int error;
+  };
+  const std::vector<Case> cases = {
+      {"a missing file", folder / "missing.d88", Kind::missing, ENOENT},
+      {"a folder", folder.Path(), Kind::folder, EISDIR},
+      {"a FIFO", fifo, Kind::special, 0},
+      {"a character device", "/dev/null", Kind::special, 0},
+      {"a path through a file", folder / "plain/image.d88", Kind::unreadable, ENOTDIR},
+      {"a file it may not read", locked, Kind::denied, EACCES},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Root reads a file of any mode.
+    if (c.kind == Kind::denied && geteuid() == 0) continue;
+    ASSERT_TRUE(OpenImage(NamedDisk("BEFORE").Build()));
+    ASSERT_TRUE(image->SelectDisk(0));
+    EXPECT_FALSE(image->Open(c.path.c_str()));
+    EXPECT_EQ(image->GetOpenFailure().kind, c.kind);
+    EXPECT_EQ(image->GetOpenFailure().error, c.error);
+    EXPECT_EQ(image->GetDiskCount(), 0);
+    EXPECT_FALSE(image->SelectDisk(0));
+  }
+  ASSERT_TRUE(image->Open((folder / "plain").c_str()));
+  EXPECT_EQ(image->GetOpenFailure().kind, Kind::none);
 }
 
 // A new file forgets the old one whole: its disk, and what was learnt of its
@@ -386,6 +423,104 @@ TEST_F(ReaderTest, ReadSectorsAcrossTrackEnds) {
             "");
 }
 
+// A run says how it ended, at which sector, and with what figures: whole at its
+// last sector; at the first sector it could not read whole otherwise.
+TEST_F(ReaderTest, ARunSaysHowAndWhereItEnded) {
+  DiskBuilder disk = SetDisk(1);
+  disk.tracks[30][2].r = 99;            // track 30 has no R 3
+  disk.tracks[31][1].data.resize(100);  // track 31's R 2 holds 100 bytes
+  disk.tracks.erase(21);                // track 21 is absent
+  disk.tracks[79][1].data.clear();      // track 79's R 2 holds none
+  Bytes bytes = disk.Build();
+  // The file ends 40 bytes into the data of the last track's (79) R 3.
+  bytes.resize(bytes.size() - 13 * (16 + 256) - 256 + 40);
+  ASSERT_TRUE(OpenImage(bytes));
+  ASSERT_TRUE(image->SelectDisk(0));
+  image->SetSectorRange(1, 16);
+
+  struct Case {
+    const char* what;
+    SectorAddress first;
+    int32_t total;
+    int32_t read;  // what ReadSectors returns
+    RunEnd end;
+  };
+  const std::vector<Case> cases = {
+      {"whole, across a track end",
+       {9, 4, 1, 5, 1},
+       4096,
+       4096,
+       {RunStop::whole, {10, 5, 0, 4, 1}, 256, 256, 256}},
+      {"whole, a last shorter chunk",
+       {40, 20, 0, 1, 1},
+       300,
+       300,
+       {RunStop::whole, {40, 20, 0, 2, 1}, 44, 44, 256}},
+      {"into an absent track",
+       {20, 10, 0, 15, 1},
+       1024,
+       512,
+       {RunStop::trackabsent, {21, 10, 1, 1, 1}, 256, 0, -1}},
+      {"a track index past the table",
+       {163, 81, 1, 16, 1},
+       512,
+       0,
+       {RunStop::trackabsent, {163, 81, 1, 16, 1}, 256, 0, -1}},
+      {"to a sector the track does not hold",
+       {30, 15, 0, 1, 1},
+       1024,
+       512,
+       {RunStop::sectornotfound, {30, 15, 0, 3, 1}, 256, 0, -1}},
+      {"an ID outside 0 to 255",
+       {30, 15, 0, 300, 1},
+       256,
+       0,
+       {RunStop::sectornotfound, {30, 15, 0, 300, 1}, 256, 0, -1}},
+      {"N outside 0 to 23",
+       {30, 15, 0, 1, 24},
+       256,
+       0,
+       {RunStop::sectornotfound, {30, 15, 0, 1, 24}, 256, 0, -1}},
+      {"a sector whose header gives fewer bytes",
+       {31, 15, 1, 1, 1},
+       768,
+       256,
+       {RunStop::sectorshort, {31, 15, 1, 2, 1}, 256, 100, 100}},
+      {"a sector with no data",
+       {79, 39, 1, 2, 1},
+       256,
+       0,
+       {RunStop::sectorshort, {79, 39, 1, 2, 1}, 256, 0, 0}},
+      {"a sector the file ends inside",
+       {79, 39, 1, 3, 1},
+       256,
+       0,
+       {RunStop::sectorshort, {79, 39, 1, 3, 1}, 256, 40, 256}},
+      {"nothing asked",
+       {30, 15, 0, 1, 1},
+       0,
+       0,
+       {RunStop::whole, {30, 15, 0, 1, 1}, 0, 0, -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes buffer(8192);
+    RunEnd end;
+    const SectorAddress& at = c.first;
+    EXPECT_EQ(image->ReadSectors(at.track, at.c, at.h, at.r, at.n, buffer.data(), c.total,
+                                 &end),
+              c.read);
+    EXPECT_EQ(end.stop, c.end.stop);
+    EXPECT_EQ(
+        std::vector<int32_t>({end.at.track, end.at.c, end.at.h, end.at.r, end.at.n}),
+        std::vector<int32_t>(
+            {c.end.at.track, c.end.at.c, c.end.at.h, c.end.at.r, c.end.at.n}));
+    EXPECT_EQ(end.wanted, c.end.wanted);
+    EXPECT_EQ(end.delivered, c.end.delivered);
+    EXPECT_EQ(end.datasize, c.end.datasize);
+  }
+}
+
 TEST_F(ReaderTest, ReadTrackIds) {
   DiskBuilder disk;
   disk.tracks[0] = Track(9, 0, 16, 64);
@@ -528,34 +663,80 @@ TEST_F(ReaderTest, AgreesWithAPlainWalkInAnyOrderOfSearches) {
 
 namespace {
 
-// A track that runs on past 2^31 - 1 bytes, in a sparse file: the header that
-// lies past that offset is not read, though the bytes are in the file.
+// Sparse files that reach past 2^31 - 1 bytes: what lies past that offset is not
+// read, though the bytes are in the file, whichever read would reach it: a walk
+// through the window, a header read alone far from the one before, or a disk
+// header in the chain of disks.
 TEST_F(ReaderTest, NothingPastTheLargestOffsetIsRead) {
   const uint32_t last = 0x7FFFFFFF;
-  DiskBuilder disk;
-  disk.overridesize = true;
-  disk.disksize = last;
-  disk.trackentries[0] = last - 47;
-  // Headers at 2^31 - 48, with no data; at 2^31 - 32, its data up to 2^31 - 1;
-  // and at 2^31, beyond.
-  Bytes track = Concat({Sector(0, 0, 1, 9, Bytes()).Encode(),
-                        Sector(0, 0, 2, 9, Bytes(16, 0)).Encode(),
-                        Sector(0, 0, 3, 9, Bytes()).Encode()});
-  path = folder / "sparse.d88";
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  Bytes head = disk.Build();
-  bool written = std::fwrite(head.data(), 1, head.size(), file) == head.size() &&
-                 std::fseek(file, static_cast<long>(last - 47), SEEK_SET) == 0 &&
-                 std::fwrite(track.data(), 1, track.size(), file) == track.size();
-  ASSERT_EQ(std::fclose(file), 0);
-  if (!written) GTEST_SKIP() << "no sparse file of 2 GiB here";
-  ASSERT_TRUE(image->Open(path.c_str()));
-  ASSERT_TRUE(image->SelectDisk(0));
-  uint8_t buffer[64];
-  EXPECT_EQ(image->ReadSector(0, 0, 0, 2, 1, buffer, 64), 16);
-  EXPECT_EQ(image->ReadSector(0, 0, 0, 3, 1, buffer, 64), 0);
-  EXPECT_EQ(image->ReadTrackIds(0, buffer, 64), 8);
+  // The first disk, whose size reaches 2^31 - 1, with its track 0 at `track0`.
+  auto huge = [last](uint32_t track0) {
+    DiskBuilder disk = NamedDisk("HUGE");
+    disk.overridesize = true;
+    disk.disksize = last;
+    if (track0 != 0) disk.trackentries[0] = track0;
+    return disk.Build();
+  };
+  struct Found {
+    int32_t disks;   // disks found
+    int32_t beyond;  // R of the first disk's track 0 header past 2^31 - 1 (ID 0/0/R/1)
+    int32_t data;    // bytes read of the sector before it (R - 1), at most 64
+    int32_t listed;  // headers the listing of that track gives
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int64_t, Bytes>> pieces;  // at their offsets, holes between
+    Found found;
+  };
+  DiskBuilder atlast = NamedDisk("AT THE LAST");
+  atlast.overridesize = true;
+  atlast.disksize = 688;
+  const std::vector<Case> cases = {
+      // Headers at 2^31 - 48, with no data; at 2^31 - 32, its data up to 2^31 - 1;
+      // and at 2^31, beyond.
+      {"a track that runs on past it",
+       {{0, huge(last - 47)},
+        {last - 47, Concat({Sector(0, 0, 1, 9, Bytes()).Encode(),
+                            Sector(0, 0, 2, 9, Bytes(16, 0)).Encode(),
+                            Sector(0, 0, 3, 9, Bytes()).Encode()})}},
+       {1, 3, 16, 2}},
+      // 20,000 bytes of data before a header at 2^31, which is read alone; the
+      // window read for the first header holds its bytes.
+      {"a header far from the one before, past it",
+       {{0, huge(last + 1 - 16 - 20000)},
+        {last + 1 - 16 - 20000, Concat({Sector(0, 0, 1, 2, Bytes(20000, 0)).Encode(),
+                                        Sector(0, 0, 2, 2, Bytes(16, 0)).Encode()})}},
+       {1, 2, 64, 1}},
+      // The second disk's header starts at 2^31 - 1 and is read; the third's lies
+      // after it.
+      {"disk headers at 2^31 - 1 and after it",
+       {{0, huge(0)}, {last, Concat({atlast.Build(), NamedDisk("PAST").Build()})}},
+       {2, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    path = folder / "sparse.d88";
+    int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(descriptor, 0);
+    bool written = true;
+    for (const auto& [at, bytes] : c.pieces)
+      written = written &&
+                pwrite(descriptor, bytes.data(), bytes.size(), static_cast<off_t>(at)) ==
+                    static_cast<ssize_t>(bytes.size());
+    ASSERT_EQ(close(descriptor), 0);
+    if (!written) GTEST_SKIP() << "no sparse file of 2 GiB here";
+    ASSERT_TRUE(image->Open(path.c_str()));
+    const Found& found = c.found;
+    EXPECT_EQ(image->GetDiskCount(), found.disks);
+    ASSERT_TRUE(image->SelectDisk(found.disks - 1));
+    ASSERT_TRUE(image->SelectDisk(0));
+    uint8_t buffer[64];
+    if (found.beyond != 0) {
+      EXPECT_EQ(image->ReadSector(0, 0, 0, found.beyond - 1, 1, buffer, 64), found.data);
+      EXPECT_EQ(image->ReadSector(0, 0, 0, found.beyond, 1, buffer, 64), 0);
+    }
+    EXPECT_EQ(image->ReadTrackIds(0, buffer, 64), 4 * found.listed);
+  }
 }
 
 }  // namespace

@@ -4,8 +4,8 @@
 // arguments passed on as UTF-8, which the reader widens again to open a file.
 // Around the run, the entry does what a Windows user needs and a command prompt
 // does not: wildcards, and a window of the program's own that stays open.
-#ifndef COMMON_ARGUMENTS_H
-#define COMMON_ARGUMENTS_H
+#ifndef ENTRY_ARGUMENTS_H
+#define ENTRY_ARGUMENTS_H
 
 using ProgramRun = int (*)(int argc, char** argv);
 

@@ -1,7 +1,7 @@
 // The tool's messages, byte for byte, in Shift_JIS (code page 932). They go out
 // unchanged; a console's text mode adds its own line end.
-#ifndef CUTTER_MESSAGES_H
-#define CUTTER_MESSAGES_H
+#ifndef SET_MESSAGES_H
+#define SET_MESSAGES_H
 
 constexpr char kUsage[] = "Usage: tarvisk [d88file]\n";
 // "Cannot open the file."

@@ -3,8 +3,8 @@
 // ends. Before that, the program says what a person needs to know and waits for
 // Enter. Started from a command prompt, or with its output redirected, it does
 // neither: every byte and status stays as it is.
-#ifndef COMMON_OWNCONSOLE_H
-#define COMMON_OWNCONSOLE_H
+#ifndef ENTRY_OWNCONSOLE_H
+#define ENTRY_OWNCONSOLE_H
 
 #include <string>
 

@@ -1,19 +1,15 @@
 // Where the set's files lie, and how a disk of the set is told. What the tool cuts
 // from each kind of disk lives here and only here; adding a row never means adding
 // code. Every size derived from the tables is derived here, once.
-#ifndef COMMON_CUTTABLES_H
-#define COMMON_CUTTABLES_H
+#ifndef SET_CUTTABLES_H
+#define SET_CUTTABLES_H
 
 #include <cstdint>
 
-// Tracks of the set's disks run from R 1 to R 16; a run steps by this range.
-constexpr int32_t kFirstSector = 1;
-constexpr int32_t kLastSector = 16;
+#include "sectoraddress.h"
 
-// A sector by the track index the tool walks and the ID it looks for there.
-struct SectorAddress {
-  int32_t track, c, h, r, n;
-};
+// Tracks of the set's disks run from R 1 to R 16; a run steps by this range.
+constexpr SectorRange kSectorRange = {1, 16};
 
 // The sector that tells which disk of the set a disk is: 256 bytes that are all 0
 // make it Disk 1; all 0 or 1, with a 1 among them, Disk 2.
@@ -41,13 +37,14 @@ constexpr CutEntry kDisk2Cuts[] = {
 
 struct FixedFile {
   const char* name;
-  int32_t track, c, h, r, n, offset, size;
+  SectorAddress first;
+  int32_t offset, size;
 };
 
 // Disk 1 also holds two named files, cut before its table.
 constexpr FixedFile kDisk1Files[] = {
-    {"DRIVER", 10, 5, 0, 3, 1, 0, 0xE00},
-    {"SEDAT", 11, 5, 1, 1, 1, 0, 0x500},
+    {"DRIVER", {10, 5, 0, 3, 1}, 0, 0xE00},
+    {"SEDAT", {11, 5, 1, 1, 1}, 0, 0x500},
 };
 
 // The bytes every run of a disk reads together, offsets included: all of a
@@ -81,5 +78,40 @@ constexpr int32_t kDisk1FileCount =
 constexpr int32_t kDisk2FileCount = TableRows(kDisk2Cuts);
 constexpr int32_t kMaxDiskFiles =
     kDisk1FileCount > kDisk2FileCount ? kDisk1FileCount : kDisk2FileCount;
+
+// The first sector of a row's run: N 1, C = track >> 1, H = track & 1.
+constexpr SectorAddress RunStart(const CutEntry& entry) {
+  return {entry.track, entry.track >> 1, entry.track & 1, entry.r, 1};
+}
+
+// The sector a run of `length` bytes from `first` ends on.
+constexpr SectorAddress RunLast(SectorAddress first, int32_t length) {
+  const int32_t chunk = 128 << first.n;
+  for (int32_t taken = chunk; taken < length; taken += chunk)
+    first = NextSector(first, kSectorRange);
+  return first;
+}
+
+// Whether anything is read from `track` of Disk `disk` (1 or 2) of the set: its
+// identification sector, or a sector of one of its files' runs. For images made
+// to measure, which need hold only these tracks.
+constexpr bool ReadsTrack(int32_t disk, int32_t track) {
+  auto covers = [track](SectorAddress at, int32_t length) {
+    const int32_t chunk = 128 << at.n;
+    for (int32_t taken = 0; taken < length; taken += chunk) {
+      if (at.track == track) return true;
+      at = NextSector(at, kSectorRange);
+    }
+    return false;
+  };
+  if (track == kIdentificationSector.track) return true;
+  if (disk == 1)
+    for (const FixedFile& file : kDisk1Files)
+      if (covers(file.first, file.offset + file.size)) return true;
+  for (const CutEntry* entry = disk == 1 ? kDisk1Cuts : kDisk2Cuts; entry->track != 0;
+       ++entry)
+    if (covers(RunStart(*entry), entry->offset + entry->size)) return true;
+  return false;
+}
 
 #endif

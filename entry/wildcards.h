@@ -1,7 +1,7 @@
 // Wildcards in paths, expanded by the program itself on Windows, where a command
 // prompt passes `*.d88` through as it was typed.
-#ifndef COMMON_WILDCARDS_H
-#define COMMON_WILDCARDS_H
+#ifndef ENTRY_WILDCARDS_H
+#define ENTRY_WILDCARDS_H
 
 #ifdef _WIN32
 #include <string>

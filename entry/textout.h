@@ -1,7 +1,7 @@
 // Text a person reads, in UTF-8. Every line d88info writes goes out here, so that
 // where the text lands (a file, a pipe, a console) is decided in one place.
-#ifndef COMMON_TEXTOUT_H
-#define COMMON_TEXTOUT_H
+#ifndef ENTRY_TEXTOUT_H
+#define ENTRY_TEXTOUT_H
 
 #include <cstdio>
 #include <string>

@@ -3,12 +3,14 @@
 #ifdef _WIN32
 #include <windows.h>
 
-std::wstring WideText(const char* utf8, size_t length) {
+std::wstring WideText(const char* utf8, size_t length, bool exact) {
   const int size = static_cast<int>(length);
-  const int count = MultiByteToWideChar(CP_UTF8, 0, utf8, size, nullptr, 0);
+  const DWORD flags = exact ? MB_ERR_INVALID_CHARS : 0;
+  const int count = MultiByteToWideChar(CP_UTF8, flags, utf8, size, nullptr, 0);
   if (count <= 0) return std::wstring();
   std::wstring wide(static_cast<size_t>(count), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8, size, &wide[0], count);
+  if (MultiByteToWideChar(CP_UTF8, flags, utf8, size, &wide[0], count) != count)
+    return std::wstring();
   return wide;
 }
 

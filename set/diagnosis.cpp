@@ -4,58 +4,40 @@
 
 namespace {
 
-// Reads `length` bytes of consecutive sectors from `first` on, and says how far
-// the run got. Only a run read whole counts: a part would carry bytes of
-// earlier reads.
-ReadOutcome ReadRun(D88Image& image, const SectorAddress& first, int32_t length,
-                    uint8_t* buffer) {
-  ReadOutcome outcome = {ReadStatus::ok, {}, 0};
-  const int32_t done = image.ReadSectors(first.track, first.c, first.h, first.r, first.n,
-                                         buffer, length, &outcome.end);
-  const int32_t chunk = 128 << first.n;
-  outcome.wanted = length - done < chunk ? length - done : chunk;
-  if (done == length)
-    outcome.wanted = outcome.end.delivered;
-  else if (outcome.end.found)
-    // Found, though it delivers less than asked: fewer data bytes than that, or
-    // the file ends inside them; none at all is still short, not absent.
-    outcome.status = ReadStatus::sectorshort;
-  else if (!image.HasTrack(outcome.end.track))
-    outcome.status = ReadStatus::trackabsent;
-  else
-    outcome.status = ReadStatus::sectornotfound;
-  return outcome;
+// Reads `length` bytes of consecutive sectors from `first` on, and says how the
+// run ended. Only a run read whole counts: a part would carry bytes of earlier
+// reads.
+RunEnd ReadRun(D88Image& image, const SectorAddress& first, int32_t length,
+               uint8_t* buffer) {
+  RunEnd end;
+  image.ReadSectors(first.track, first.c, first.h, first.r, first.n, buffer, length,
+                    &end);
+  return end;
 }
 
 // Adds one file to the plan, its run placed after the runs before it.
-void Plan(DiskDiagnosis& disk, const D88Image& image, const char* name,
-          const SectorAddress& first, int32_t offset, int32_t size) {
+void Plan(DiskDiagnosis& disk, const char* name, const SectorAddress& first,
+          int32_t offset, int32_t size) {
   FileOutcome& outcome = disk.files[disk.filecount];
   PlannedFile& file = outcome.file;
   std::snprintf(file.name, sizeof file.name, "%s", name);
   file.first = first;
+  file.last = RunLast(first, offset + size);
   file.offset = offset;
   file.size = size;
   const PlannedFile* before =
       disk.filecount > 0 ? &disk.files[disk.filecount - 1].file : nullptr;
   file.at = before != nullptr ? before->at + before->offset + before->size : 0;
-  file.last = first;
-  const int32_t chunk = 128 << first.n;
-  for (int32_t taken = chunk; taken < offset + size; taken += chunk)
-    image.NextSector(file.last.track, file.last.c, file.last.h, file.last.r);
   ++disk.filecount;
 }
 
-void PlanTable(DiskDiagnosis& disk, const D88Image& image, const CutEntry* table,
-               int32_t& musiccounter) {
+void PlanTable(DiskDiagnosis& disk, const CutEntry* table, int32_t& musiccounter) {
   for (const CutEntry* entry = table; entry->track != 0; ++entry) {
     char name[16];
     std::snprintf(name, sizeof name, "MUS%02d", static_cast<int>(musiccounter));
     // The number is used up even when the file cannot be cut.
     ++musiccounter;
-    Plan(disk, image, name,
-         {entry->track, entry->track >> 1, entry->track & 1, entry->r, 1}, entry->offset,
-         entry->size);
+    Plan(disk, name, RunStart(*entry), entry->offset, entry->size);
   }
 }
 
@@ -72,7 +54,7 @@ Identification IdentifyDisk(D88Image& image, uint8_t* buffer) {
   result.read = ReadRun(image, kIdentificationSector, kIdentificationLength, buffer);
   // A sector that is absent or cut short says nothing; bytes an earlier read left
   // in the buffer must never decide the kind.
-  if (result.read.status != ReadStatus::ok) return result;
+  if (result.read.stop != RunStop::whole) return result;
   for (int32_t i = 0; i < kIdentificationLength; ++i) {
     result.value |= buffer[i];
     if (buffer[i] > 1 && result.oddoffset < 0) {
@@ -88,7 +70,7 @@ Identification IdentifyDisk(D88Image& image, uint8_t* buffer) {
 int32_t DiskDiagnosis::Written() const {
   int32_t written = 0;
   for (int32_t i = 0; i < filecount; ++i)
-    if (files[i].read.status == ReadStatus::ok) ++written;
+    if (files[i].read.stop == RunStop::whole) ++written;
   return written;
 }
 
@@ -108,16 +90,15 @@ DiskDiagnosis DiagnoseDisk(D88Image& image, int32_t index, int32_t& musiccounter
   // longer be read is passed over.
   disk.selected = image.SelectDisk(index);
   if (!disk.selected) return disk;
-  image.SetSectorRange(kFirstSector, kLastSector);
+  image.SetSectorRange(kSectorRange.first, kSectorRange.last);
   disk.identification = IdentifyDisk(image, transfer);
   const DiskKind kind = disk.identification.kind;
   if (kind == DiskKind::disk1) {
     for (const FixedFile& file : kDisk1Files)
-      Plan(disk, image, file.name, {file.track, file.c, file.h, file.r, file.n},
-           file.offset, file.size);
-    PlanTable(disk, image, kDisk1Cuts, musiccounter);
+      Plan(disk, file.name, file.first, file.offset, file.size);
+    PlanTable(disk, kDisk1Cuts, musiccounter);
   } else if (kind == DiskKind::disk2) {
-    PlanTable(disk, image, kDisk2Cuts, musiccounter);
+    PlanTable(disk, kDisk2Cuts, musiccounter);
   }
   for (int32_t i = 0; i < disk.filecount; ++i) {
     FileOutcome& outcome = disk.files[i];
@@ -125,7 +106,7 @@ DiskDiagnosis DiagnoseDisk(D88Image& image, int32_t index, int32_t& musiccounter
     uint8_t* run = transfer + file.at;
     outcome.read = ReadRun(image, file.first, file.offset + file.size, run);
     outcome.onebyte =
-        outcome.read.status == ReadStatus::ok && OneByte(run + file.offset, file.size);
+        outcome.read.stop == RunStop::whole && OneByte(run + file.offset, file.size);
   }
   return disk;
 }

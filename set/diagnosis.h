@@ -2,8 +2,8 @@
 // and for each file of its cut the run of sectors it is taken from and what
 // reading that run gave. tarvisk writes exactly the files whose run was read
 // whole; d88info and the browser page show the same value. Nothing here prints.
-#ifndef COMMON_DIAGNOSIS_H
-#define COMMON_DIAGNOSIS_H
+#ifndef SET_DIAGNOSIS_H
+#define SET_DIAGNOSIS_H
 
 #include <cstdint>
 
@@ -12,25 +12,9 @@
 
 enum class DiskKind { unrecognised, disk1, disk2 };
 
-// Why a run of sectors was not read whole, or ok.
-enum class ReadStatus {
-  ok,
-  trackabsent,     // the run reaches a track that is absent or lies outside the disk
-  sectornotfound,  // the run reaches a sector its track does not hold
-  sectorshort,     // a sector is found but delivers fewer bytes than asked of it
-};
-
-struct ReadOutcome {
-  ReadStatus status;
-  // The sector that ended the run early, or the last one read whole, with what
-  // it delivered.
-  D88Image::RunEnd end;
-  int32_t wanted;  // the bytes the run asked of that sector
-};
-
 struct Identification {
   DiskKind kind;
-  ReadOutcome read;
+  RunEnd read;        // how reading the identification sector ended
   int32_t value;      // the OR of the sector's bytes; 0 unless it was read whole
   int32_t oddoffset;  // the first byte that is neither 0 nor 1, or -1
   int32_t oddbyte;    // its value
@@ -48,7 +32,7 @@ struct PlannedFile {
 
 struct FileOutcome {
   PlannedFile file;
-  ReadOutcome read;
+  RunEnd read;   // how reading its run ended; only a run read whole is written
   bool onebyte;  // read whole, and all its bytes are one repeated byte
 };
 

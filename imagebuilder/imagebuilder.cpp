@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <utility>
 
+#include "cuttables.h"
+
 void PutLE16(Bytes& bytes, size_t at, uint32_t value) {
   bytes[at] = static_cast<uint8_t>(value);
   bytes[at + 1] = static_cast<uint8_t>(value >> 8);
@@ -98,8 +100,10 @@ DiskBuilder SetDisk(int32_t disknumber) {
   disk.name = ToBytes("SAMPLE DISK " + std::to_string(disknumber));
   for (int32_t track = 0; track < 80; ++track)
     disk.tracks[track] = Track(disknumber, track);
-  Bytes& identification = disk.tracks[0][15].data;
-  identification.assign(256, 0);
+  const SectorAddress& id = kIdentificationSector;
+  Bytes& identification =
+      disk.tracks[id.track][static_cast<size_t>(id.r - kSectorRange.first)].data;
+  identification.assign(kIdentificationLength, 0);
   if (disknumber == 2)
     for (size_t i = 0; i < identification.size(); i += 3) identification[i] = 1;
   return disk;
@@ -107,10 +111,9 @@ DiskBuilder SetDisk(int32_t disknumber) {
 
 DiskBuilder CompactSetDisk(int32_t disknumber) {
   DiskBuilder disk = SetDisk(disknumber);
-  const std::vector<int32_t> used = {0, 8, 9, 10, 11, 20, 21, 23, 24, 39, 69, 70, 76};
+  // What either disk of the set reads, so that one image shows both disks' runs.
   for (int32_t track = 0; track < 80; ++track)
-    if (std::find(used.begin(), used.end(), track) == used.end())
-      disk.tracks.erase(track);
+    if (!ReadsTrack(1, track) && !ReadsTrack(2, track)) disk.tracks.erase(track);
   return disk;
 }
 

@@ -1,7 +1,7 @@
 // Writes D88 image files in code, for the sample image and for every test
 // fixture. Each knob breaks exactly one thing, so a fixture shows one fault.
-#ifndef TOOLS_IMAGEBUILDER_H
-#define TOOLS_IMAGEBUILDER_H
+#ifndef IMAGEBUILDER_IMAGEBUILDER_H
+#define IMAGEBUILDER_IMAGEBUILDER_H
 
 #include <cstdint>
 #include <map>
@@ -51,8 +51,9 @@ std::vector<SectorRecord> Track(int32_t disknumber, int32_t track, int32_t count
 // Disk 1 or Disk 2 of the set: 80 tracks of 16 sectors of 256 bytes; its identification
 // sector (track 0, R 16) is all 0 for Disk 1 and holds only 0 and 1 bytes for Disk 2.
 DiskBuilder SetDisk(int32_t disknumber);
-// The same with only the tracks the cutter reads (0, 8 to 11, 20, 21, 23, 24, 39,
-// 69, 70, 76), for small images.
+// The same with only the tracks the cutter reads from either disk of the set (0, 8
+// to 11, 20, 21, 23, 24, 39, 69, 70, 76, as the set's tables give them), for small
+// images.
 DiskBuilder CompactSetDisk(int32_t disknumber);
 // Disk 1 then Disk 2 of the set: the sample image.
 Bytes SetImage();
