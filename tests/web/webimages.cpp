@@ -76,7 +76,8 @@ Bytes Noisy() {
 
 // Writes (offset, bytes) pieces in increasing order of offset, leaving holes
 // between them; the file ends with the last piece.
-bool WriteSparse(const std::string& path, const std::vector<std::pair<int64_t, Bytes>>& pieces) {
+bool WriteSparse(const std::string& path,
+                 const std::vector<std::pair<int64_t, Bytes>>& pieces) {
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) return false;
   bool written = true;
@@ -98,8 +99,8 @@ bool WriteLarge(const std::string& path) {
   DiskBuilder disk2 = SetDisk(2);
   disk2.overridesize = true;
   disk2.disksize = static_cast<uint32_t>(last - middle);
-  return WriteSparse(path,
-                     {{0, disk1.Build()}, {middle, disk2.Build()}, {last, SetDisk(2).Build()}});
+  return WriteSparse(
+      path, {{0, disk1.Build()}, {middle, disk2.Build()}, {last, SetDisk(2).Build()}});
 }
 
 Bytes Header(uint8_t r, uint16_t datasize) {
@@ -118,7 +119,8 @@ bool WriteLong(const std::string& path) {
   disk.trackentries[0] = 688;
   std::vector<std::pair<int64_t, Bytes>> pieces = {{0, disk.Build()}};
   // R 200 is never asked for: the search for R 16 walks the chain to its end.
-  for (int64_t i = 0; i < kChain; ++i) pieces.push_back({688 + i * kStride, Header(200, 65535)});
+  for (int64_t i = 0; i < kChain; ++i)
+    pieces.push_back({688 + i * kStride, Header(200, 65535)});
   Bytes identification = Header(16, 256);
   identification.resize(16 + 256, 1);
   pieces.push_back({688 + kChain * kStride, identification});
@@ -140,8 +142,10 @@ int main(int argc, char** argv) {
   using Writer = std::function<bool(const std::string&)>;
   const std::vector<std::pair<std::string, Writer>> images = {
       {"sample.d88", [](const std::string& path) { return Write(path, SetImage()); }},
-      {"set 2.d88", [](const std::string& path) { return Write(path, SetDisk(1).Build()); }},
-      {"set 10.d88", [](const std::string& path) { return Write(path, SetDisk(2).Build()); }},
+      {"set 2.d88",
+       [](const std::string& path) { return Write(path, SetDisk(1).Build()); }},
+      {"set 10.d88",
+       [](const std::string& path) { return Write(path, SetDisk(2).Build()); }},
       {"damaged.d88", [](const std::string& path) { return Write(path, Damaged()); }},
       {"empty.d88", [](const std::string& path) { return Write(path, {}); }},
       {"note.txt",
