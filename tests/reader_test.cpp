@@ -670,7 +670,7 @@ namespace {
 TEST_F(ReaderTest, NothingPastTheLargestOffsetIsRead) {
   const uint32_t last = 0x7FFFFFFF;
   // The first disk, whose size reaches 2^31 - 1, with its track 0 at `track0`.
-  auto huge = [last](uint32_t track0) {
+  auto huge = [](uint32_t track0) {
     DiskBuilder disk = NamedDisk("HUGE");
     disk.overridesize = true;
     disk.disksize = last;
