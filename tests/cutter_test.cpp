@@ -42,6 +42,11 @@ std::string Recognised(int32_t number) {
 std::string Cutting(const std::string& name) {
   return Line("cutting ... " + name);
 }
+// Before the lines of each image of several.
+std::string Heading(int32_t number, int32_t count, const std::string& path) {
+  return Line("image " + std::to_string(number) + " of " + std::to_string(count) + ": " +
+              path);
+}
 
 // A music file's name, made here apart from the program's formatting: the number
 // with two digits at least, and more from 100 on.
@@ -264,7 +269,6 @@ TEST_F(CutterTest, CommandLineAndOpenErrors) {
   folder.prepare = [](const ScratchFolder& f) { mkdir((f / "folder").c_str(), 0755); };
   for (const Case& c : {
            Case("no argument", {}, usage),
-           Case("two arguments", {"image.d88", "image.d88"}, usage, SetDisk(1).Build()),
            // There are no options: "-h" is a path, and there is no such file.
            Case("missing file", {"-h"}, cannotopen),
            folder,
@@ -302,6 +306,94 @@ TEST_F(CutterTest, RecognisesAndCutsEachDiskInFileOrder) {
            // numbers run on.
            Cut("two different copies of Disk 1", {{disk1, 1}, {Inverted(disk1), 1}}),
            numbered,
+       })
+    Check(c);
+}
+
+// An image file of a set given as one of several.
+struct ImageFile {
+  std::string name;
+  std::vector<Disk> disks;
+  Bytes after = {};  // bytes after its last disk
+};
+
+// The images `files`, listed in the order they are cut, given as `args`: each
+// image's disks are cut in turn and numbered as one image of all of them would
+// be, each image's lines after a heading that names it.
+Case SetOfFiles(const std::string& what, const std::vector<ImageFile>& files,
+                const std::vector<std::string>& args) {
+  Expected expected;
+  std::map<std::string, Bytes> images;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const ImageFile& file = files[i];
+    expected.Say(Heading(static_cast<int32_t>(i + 1), static_cast<int32_t>(files.size()),
+                         file.name));
+    Bytes image;
+    for (const Disk& disk : file.disks) {
+      Bytes built = disk.disk.Build();
+      image.insert(image.end(), built.begin(), built.end());
+      if (disk.number != 0) expected.AddDisk(disk.disk, disk.number, disk.notwritten);
+    }
+    image.insert(image.end(), file.after.begin(), file.after.end());
+    // The same name given twice is the same image.
+    images[file.name] = image;
+  }
+  for (const auto& [name, bytes] : images) expected.files[name] = bytes;
+  Case c(what, args, expected);
+  c.prepare = [images](const ScratchFolder& f) {
+    for (const auto& [name, bytes] : images) ASSERT_TRUE(WriteBytes(f / name, bytes));
+  };
+  return c;
+}
+
+// Several images are one set: their disks are cut image by image, in natural
+// name order, with one music counter across them all, exactly as the image that
+// joins them would be; an image that cannot be opened stops the run before
+// anything is cut.
+TEST_F(CutterTest, SeveralImagesAreOneSet) {
+  const DiskBuilder disk1 = CompactSetDisk(1);
+  const DiskBuilder disk2 = CompactSetDisk(2);
+  const ImageFile first = {"Disk 1.d88", {{disk1, 1}}};
+  const ImageFile second = {"Disk 2.d88", {{disk2, 2}}};
+  // The set's two files give what the image joining them gives, but for the
+  // headings.
+  const Case joined = Cut("joined", {{disk1, 1}, {disk2, 2}});
+  const Case both =
+      SetOfFiles("Disk 1 and Disk 2", {first, second}, {"Disk 1.d88", "Disk 2.d88"});
+  for (const auto& [name, bytes] : joined.expected.files)
+    EXPECT_EQ(HexDiff(bytes, both.expected.files.at(name)), "") << name;
+  // A byte past the last disk of the first image is no disk of it, and does not
+  // move the next image's disks.
+  ImageFile trailing = first;
+  trailing.after = {0x00};
+  // An image missing: nothing is cut, and the message names it.
+  Case missing("the second image missing", {"Disk 1.d88", "Disk 2.d88"},
+               Failure(Line("Disk 2.d88: " +
+                            kCannotOpen.substr(0, kCannotOpen.size() - kEol.size()))));
+  missing.prepare = [disk1](const ScratchFolder& f) {
+    ASSERT_TRUE(WriteBytes(f / "Disk 1.d88", disk1.Build()));
+  };
+  missing.expected.files["Disk 1.d88"] = disk1.Build();
+  for (const Case& c : {
+           both,
+           SetOfFiles("Disk 2 given first", {first, second},
+                      {"Disk 2.d88", "Disk 1.d88"}),
+           // Disk 2 comes before Disk 10, though "1" comes before "2".
+           SetOfFiles("Disk 2 before Disk 10",
+                      {{"Disk 2.d88", {{disk1, 1}}}, {"Disk 10.d88", {{disk2, 2}}}},
+                      {"Disk 10.d88", "Disk 2.d88"}),
+           SetOfFiles("a trailing byte in the first image", {trailing, second},
+                      {"Disk 2.d88", "Disk 1.d88"}),
+           // Three images, one of two disks, and one disk of no set: the music
+           // numbers run on across all of them.
+           SetOfFiles("three images",
+                      {{"set a.d88", {{disk1, 1}}},
+                       {"set B.d88", {{disk2, 2}, {FormattedDisk(), 0}}},
+                       {"set c.d88", {{Inverted(disk2), 2}}}},
+                      {"set c.d88", "set a.d88", "set B.d88"}),
+           SetOfFiles("the same image twice", {first, first},
+                      {"Disk 1.d88", "Disk 1.d88"}),
+           missing,
        })
     Check(c);
 }
