@@ -702,6 +702,108 @@ TEST_F(CutterTest, OnlyAFileOrADiskIsAnImage) {
   for (const Case& c : {piped, fifo, device}) Check(c);
 }
 
+// What a console shows of the messages `said` writes: the characters their
+// Shift_JIS bytes stand for, in UTF-8, each line ending with a line feed.
+std::string OnScreen(std::string said) {
+  const std::pair<std::string, std::string> decoded[] = {
+      {"\x82\xF0\x94\x46\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD", "を認識しました"},
+      {kCannotOpen.substr(0, kCannotOpen.size() - kEol.size() - 1),
+       "ファイルをオープンできません"},
+      {kEol, "\n"},
+  };
+  for (const auto& [bytes, text] : decoded)
+    for (size_t at; (at = said.find(bytes)) != std::string::npos;)
+      said.replace(at, bytes.size(), text);
+  return said;
+}
+
+// Started from Explorer (a drop, a double-click), tarvisk has a console window of
+// its own: its messages show as Japanese on any system, and before it waits for
+// Enter it says what it did, in Japanese and English. Under Wine a program on a
+// terminal of its own is in that place. With its output redirected, a run is
+// byte for byte what it always was, and does not wait.
+TEST_F(CutterTest, AWindowOfItsOwn) {
+  if (!kWindows) GTEST_SKIP() << "a console window of its own is a Windows program's";
+  const std::string enter =
+      "Enter キーを押すと閉じます。 / Press Enter to close this window.";
+  const std::string disk2first =
+      "Disk 1 なしで Disk 2 を切り出したので、曲データの番号は MUS00 "
+      "から始まっています。Disk 1 と Disk 2 のイメージを一緒にドロップすると、2 "
+      "枚を通して番号が付きます。\n"
+      "Disk 2 was cut without Disk 1, so its music files start at MUS00. Drop the images "
+      "of Disk 1 and Disk 2 together to number them as one set.\n";
+  struct Window {
+    Case run;
+    std::string summary;  // before the line that asks for Enter; "{folder}" for it
+  };
+  const Case whole = WholeSet();
+  Case formatted = Cut("a formatted image", {{FormattedDisk(), 0}});
+  Case disk2 = Cut("an image of Disk 2 alone", {{SetDisk(2), 2}});
+  Case two =
+      SetOfFiles("the set's two images dropped together",
+                 {{"Disk 1.d88", {{SetDisk(1), 1}}}, {"Disk 2.d88", {{SetDisk(2), 2}}}},
+                 {"Disk 2.d88", "Disk 1.d88"});
+  Case missing("an image that cannot be opened", {"image.d88"}, Failure(kCannotOpen));
+  const std::string folder = "出力先フォルダ / Output folder: {folder}\n";
+  const Window windows[] = {
+      {whole, "16 個のファイルを切り出しました。 / 16 files cut.\n" + folder},
+      {formatted,
+       "何も切り出していません: フォーマットしただけの空のディスクです。\n"
+       "Nothing was cut: a formatted, empty disk.\n"},
+      {disk2,
+       "10 個のファイルを切り出しました。 / 10 files cut.\n" + folder + disk2first},
+      {two, "16 個のファイルを切り出しました。 / 16 files cut.\n" + folder},
+      {missing,
+       "何も切り出していません: ファイルが見つかりません。\n"
+       "Nothing was cut: the file was not found.\n"},
+  };
+  std::string skipped = ForEachNameLocale([&](const std::string& locale,
+                                              const std::string& words) {
+    for (const Window& window : windows) {
+      const Case& c = window.run;
+      SCOPED_TRACE(c.what + words);
+      ScratchFolder images;
+      if (c.image) {
+        ASSERT_TRUE(WriteBytes(images / "image.d88", *c.image));
+      }
+      if (c.prepare) c.prepare(images);
+      RunOptions options;
+      options.locale = locale;
+      options.timelimit = 60;
+      std::vector<std::string> command = ProgramCommand("tarvisk");
+      command.insert(command.end(), c.args.begin(), c.args.end());
+      // Wine shows the folder as on drive Z:, with backslashes.
+      std::string shownfolder = "Z:" + images.Path();
+      std::replace(shownfolder.begin(), shownfolder.end(), '/', '\\');
+      std::string summary = window.summary;
+      if (size_t at = summary.find("{folder}"); at != std::string::npos)
+        summary.replace(at, 8, shownfolder);
+      RunResult result = RunOnTerminal(command, images.Path(), options, enter);
+      EXPECT_EQ(result.status, c.expected.status);
+      EXPECT_EQ(result.out, OnScreen(c.expected.Both()) + "\n" + summary + enter + "\n");
+      std::map<std::string, Bytes> files = images.Files();
+      for (const auto& [name, bytes] : c.expected.files)
+        EXPECT_EQ(HexDiff(bytes, files[name]), "") << "file " << name;
+
+      // Redirected, standard output is the very bytes it always was, and nothing
+      // else is shown or waited for.
+      ScratchFolder again, capture;
+      if (c.image) {
+        ASSERT_TRUE(WriteBytes(again / "image.d88", *c.image));
+      }
+      if (c.prepare) c.prepare(again);
+      options.output = capture / "stdout";
+      result = RunOnTerminal(command, again.Path(), options, enter);
+      EXPECT_EQ(result.status, c.expected.status);
+      EXPECT_EQ(result.out, OnScreen(c.expected.Stream(true))) << "standard error";
+      Bytes out;
+      ASSERT_TRUE(ReadBytes(options.output, out));
+      EXPECT_EQ(HexDiff(ToBytes(c.expected.Stream(false)), out), "") << "standard output";
+    }
+  });
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
+}
+
 // The files the per-disk diagnosis calls ok, with their bytes.
 std::map<std::string, Bytes> DiagnosedFiles(const std::string& path) {
   std::map<std::string, Bytes> diagnosed;
