@@ -654,6 +654,13 @@ TEST_F(CutterTest, ImagesNamedInAnyScript) {
       };
       Check(named);
     }
+    // Several, named in the order given back in the lines that name them.
+    Case set = SetOfFiles("two images named in other scripts" + words,
+                          {{kImageNames[1], {{CompactSetDisk(1), 1}}},
+                           {kImageNames[0], {{CompactSetDisk(2), 2}}}},
+                          {kImageNames[0], kImageNames[1]});
+    set.options.locale = locale;
+    Check(set);
   });
   if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
