@@ -20,6 +20,14 @@
 #endif
 #endif
 
+#ifdef TARVISK_SAVEFILE_TEST
+// The test of this file alone compiles it so, and may replace each random part
+// drawn, to plant files at the names a run will try; a test cannot otherwise know
+// them. The programs, in every build, compile this file without it: no input of
+// theirs (environment, arguments, files) reaches the names.
+void RandomBitsForTest(unsigned char (&bytes)[8]);
+#endif
+
 namespace {
 
 // A temporary name whose random part another run has taken is drawn again this
@@ -146,6 +154,9 @@ char randompart[17] = "";
 bool DrawRandomPart() {
   unsigned char bytes[8];
   if (!RandomBits(bytes)) return false;
+#ifdef TARVISK_SAVEFILE_TEST
+  RandomBitsForTest(bytes);
+#endif
   for (int i = 0; i < 8; ++i)
     std::snprintf(randompart + 2 * i, 3, "%02x", static_cast<unsigned>(bytes[i]));
   return true;

@@ -58,8 +58,8 @@ std::map<std::string, Bytes> ExpectedFiles(const Bytes& image) {
     for (uint8_t byte : identification) value |= byte;
     if (value == 0) {
       for (const FixedFile& file : kDisk1Files)
-        Expect(files, reference, file.name, file.track, file.c, file.h, file.r,
-               file.offset, file.size);
+        Expect(files, reference, file.name, file.first.track, file.first.c, file.first.h,
+               file.first.r, file.offset, file.size);
       ExpectTable(files, reference, kDisk1Cuts, counter);
     } else if (value == 1) {
       ExpectTable(files, reference, kDisk2Cuts, counter);

@@ -545,11 +545,20 @@ TEST_F(CutterTest, NothingIsLost) {
     cases.push_back(masked);
 
     // Links are replaced, never written through: /dev/full would fail any write.
+    // The new file is a new file: the umask's mode and this process's owner, not
+    // the link's (0777, and as root another owner) nor its target's (0600).
     Case links = run("DRIVER and SEDAT are links", all);
+    links.options.umask = 027;
     links.prepare = [target](const ScratchFolder& f) {
+      ASSERT_EQ(chmod(target.c_str(), 0600), 0);
       ASSERT_EQ(symlink(target.c_str(), (f / "DRIVER").c_str()), 0);
       ASSERT_EQ(symlink("/dev/full", (f / "SEDAT").c_str()), 0);
+      if (geteuid() == 0) {
+        ASSERT_EQ(lchown((f / "DRIVER").c_str(), 1234, 5678), 0);
+      }
     };
+    for (const char* name : {"DRIVER", "SEDAT"})
+      links.expected.access[name] = {0640, static_cast<long>(geteuid())};
     cases.push_back(links);
   }
   for (const Case& c : cases) Check(c);

@@ -549,6 +549,31 @@ TEST_F(D88InfoTest, SeveralImagesAndBrief) {
   EXPECT_EQ(document["images"][2]["disks"].size(), 0u);
 }
 
+// A blank, zero-filled Disk 1 without track 8: the four files read are one
+// repeated byte, so the disk is likely unused; the two runs that reach track 8 are
+// not read, and what the buffer holds at their place must not count. What is
+// pinned is the JSON's judgement, which the text views render.
+TEST_F(D88InfoTest, BlankDisk1WithoutTrack8) {
+  DiskBuilder blank = CompactSetDisk(1);
+  for (auto& [track, sectors] : blank.tracks)
+    for (SectorRecord& sector : sectors)
+      std::fill(sector.data.begin(), sector.data.end(), 0);
+  blank.tracks.erase(8);
+  ScratchFolder folder;
+  ASSERT_TRUE(WriteBytes(folder / "image.d88", blank.Build()));
+  Json document = Parse(Info(folder, {"--json", "image.d88"}));
+  const Json& disk = document["images"][0]["disks"][0];
+  EXPECT_EQ(disk["kind"], "Disk 1");
+  EXPECT_EQ(disk["likely_unused"], true);
+  std::map<std::string, std::string> statuses;
+  for (const Json& file : disk["files"])
+    statuses[file["name"].get<std::string>()] = file["status"].get<std::string>();
+  const std::map<std::string, std::string> expected = {
+      {"DRIVER", "ok"},          {"SEDAT", "ok"}, {"MUS00", "track_absent"},
+      {"MUS01", "track_absent"}, {"MUS02", "ok"}, {"MUS03", "ok"}};
+  EXPECT_EQ(statuses, expected);
+}
+
 // Options before or after the images, "--" before a path that looks like one,
 // help on standard output; an unknown option named.
 TEST_F(D88InfoTest, CommandLine) {

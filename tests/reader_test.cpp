@@ -1,5 +1,6 @@
 // The reader against images built in code: the walk of disks, selection, sector
 // search, runs across track ends, track listing, and damaged files.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -662,34 +663,80 @@ TEST_F(ReaderTest, AgreesWithAPlainWalkInAnyOrderOfSearches) {
 
 namespace {
 
-// A track that runs on past 2^31 - 1 bytes, in a sparse file: the header that
-// lies past that offset is not read, though the bytes are in the file.
+// Sparse files that reach past 2^31 - 1 bytes: what lies past that offset is not
+// read, though the bytes are in the file, whichever read would reach it: a walk
+// through the window, a header read alone far from the one before, or a disk
+// header in the chain of disks.
 TEST_F(ReaderTest, NothingPastTheLargestOffsetIsRead) {
   const uint32_t last = 0x7FFFFFFF;
-  DiskBuilder disk;
-  disk.overridesize = true;
-  disk.disksize = last;
-  disk.trackentries[0] = last - 47;
-  // Headers at 2^31 - 48, with no data; at 2^31 - 32, its data up to 2^31 - 1;
-  // and at 2^31, beyond.
-  Bytes track = Concat({Sector(0, 0, 1, 9, Bytes()).Encode(),
-                        Sector(0, 0, 2, 9, Bytes(16, 0)).Encode(),
-                        Sector(0, 0, 3, 9, Bytes()).Encode()});
-  path = folder / "sparse.d88";
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(file, nullptr);
-  Bytes head = disk.Build();
-  bool written = std::fwrite(head.data(), 1, head.size(), file) == head.size() &&
-                 std::fseek(file, static_cast<long>(last - 47), SEEK_SET) == 0 &&
-                 std::fwrite(track.data(), 1, track.size(), file) == track.size();
-  ASSERT_EQ(std::fclose(file), 0);
-  if (!written) GTEST_SKIP() << "no sparse file of 2 GiB here";
-  ASSERT_TRUE(image->Open(path.c_str()));
-  ASSERT_TRUE(image->SelectDisk(0));
-  uint8_t buffer[64];
-  EXPECT_EQ(image->ReadSector(0, 0, 0, 2, 1, buffer, 64), 16);
-  EXPECT_EQ(image->ReadSector(0, 0, 0, 3, 1, buffer, 64), 0);
-  EXPECT_EQ(image->ReadTrackIds(0, buffer, 64), 8);
+  // The first disk, whose size reaches 2^31 - 1, with its track 0 at `track0`.
+  auto huge = [last](uint32_t track0) {
+    DiskBuilder disk = NamedDisk("HUGE");
+    disk.overridesize = true;
+    disk.disksize = last;
+    if (track0 != 0) disk.trackentries[0] = track0;
+    return disk.Build();
+  };
+  struct Found {
+    int32_t disks;   // disks found
+    int32_t beyond;  // R of the first disk's track 0 header past 2^31 - 1 (ID 0/0/R/1)
+    int32_t data;    // bytes read of the sector before it (R - 1), at most 64
+    int32_t listed;  // headers the listing of that track gives
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<int64_t, Bytes>> pieces;  // at their offsets, holes between
+    Found found;
+  };
+  DiskBuilder atlast = NamedDisk("AT THE LAST");
+  atlast.overridesize = true;
+  atlast.disksize = 688;
+  const std::vector<Case> cases = {
+      // Headers at 2^31 - 48, with no data; at 2^31 - 32, its data up to 2^31 - 1;
+      // and at 2^31, beyond.
+      {"a track that runs on past it",
+       {{0, huge(last - 47)},
+        {last - 47, Concat({Sector(0, 0, 1, 9, Bytes()).Encode(),
+                            Sector(0, 0, 2, 9, Bytes(16, 0)).Encode(),
+                            Sector(0, 0, 3, 9, Bytes()).Encode()})}},
+       {1, 3, 16, 2}},
+      // 20,000 bytes of data before a header at 2^31, which is read alone; the
+      // window read for the first header holds its bytes.
+      {"a header far from the one before, past it",
+       {{0, huge(last + 1 - 16 - 20000)},
+        {last + 1 - 16 - 20000, Concat({Sector(0, 0, 1, 2, Bytes(20000, 0)).Encode(),
+                                        Sector(0, 0, 2, 2, Bytes(16, 0)).Encode()})}},
+       {1, 2, 64, 1}},
+      // The second disk's header starts at 2^31 - 1 and is read; the third's lies
+      // after it.
+      {"disk headers at 2^31 - 1 and after it",
+       {{0, huge(0)}, {last, Concat({atlast.Build(), NamedDisk("PAST").Build()})}},
+       {2, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    path = folder / "sparse.d88";
+    int descriptor = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ASSERT_GE(descriptor, 0);
+    bool written = true;
+    for (const auto& [at, bytes] : c.pieces)
+      written = written &&
+                pwrite(descriptor, bytes.data(), bytes.size(), static_cast<off_t>(at)) ==
+                    static_cast<ssize_t>(bytes.size());
+    ASSERT_EQ(close(descriptor), 0);
+    if (!written) GTEST_SKIP() << "no sparse file of 2 GiB here";
+    ASSERT_TRUE(image->Open(path.c_str()));
+    const Found& found = c.found;
+    EXPECT_EQ(image->GetDiskCount(), found.disks);
+    ASSERT_TRUE(image->SelectDisk(found.disks - 1));
+    ASSERT_TRUE(image->SelectDisk(0));
+    uint8_t buffer[64];
+    if (found.beyond != 0) {
+      EXPECT_EQ(image->ReadSector(0, 0, 0, found.beyond - 1, 1, buffer, 64), found.data);
+      EXPECT_EQ(image->ReadSector(0, 0, 0, found.beyond, 1, buffer, 64), 0);
+    }
+    EXPECT_EQ(image->ReadTrackIds(0, buffer, 64), 4 * found.listed);
+  }
 }
 
 }  // namespace
