@@ -1,12 +1,20 @@
 // What tarvisk's window of its own says of a run, from the run's report: how
 // many files went into which folder, or nothing and why in one line, and what to
-// do next. The report's figures are given here, one case each; the end-to-end
-// cases under Wine read the same words off a console.
+// do next. The report's figures are given here, one case each, and then real
+// runs; the end-to-end cases under Wine read the same words off a console.
 #include "summary.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <map>
 #include <string>
+#include <vector>
+
+#include "imagebuilder.h"
+#include "support.h"
 
 namespace {
 
@@ -128,6 +136,97 @@ TEST(SummaryTest, SaysWhatTheRunDid) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(CutSummary(c.report, "C:\\cut"), c.shown);
+  }
+}
+
+// The runs' progress lines are not what is checked here: standard output goes to
+// /dev/null while the runs write it, and comes back however the test ends.
+class Silenced {
+ public:
+  Silenced() : output(dup(1)) {
+    std::fflush(stdout);
+    const int null = open("/dev/null", O_WRONLY);
+    if (null >= 0) dup2(null, 1);
+    if (null >= 0) close(null);
+  }
+  ~Silenced() {
+    std::fflush(stdout);
+    if (output >= 0) dup2(output, 1);
+    if (output >= 0) close(output);
+  }
+  Silenced(const Silenced&) = delete;
+  Silenced& operator=(const Silenced&) = delete;
+
+ private:
+  int output;
+};
+
+// The same words from real runs, in process: what the run itself found out of
+// the images is what the window says.
+TEST(SummaryTest, OfRealRuns) {
+  DiskBuilder unknown = CompactSetDisk(1);
+  unknown.tracks[0][15].data.assign(256, 0x80);
+  DiskBuilder damaged = CompactSetDisk(1);
+  damaged.tracks.erase(8);
+  struct Case {
+    const char* what;
+    std::map<std::string, Bytes> images;
+    std::string shown;  // the summary's first two lines
+  };
+  const Case cases[] = {
+      {"the sample",
+       {{"set.d88", SetImage()}},
+       "16 個のファイルを切り出しました。 / 16 files cut.\n" + kFolder},
+      {"Disk 2 alone",
+       {{"Disk 2.d88", CompactSetDisk(2).Build()}},
+       "10 個のファイルを切り出しました。 / 10 files cut.\n" + kFolder + kDisk2First},
+      {"Disk 2 with Disk 1 after it in one image",
+       {{"set.d88", Concat({CompactSetDisk(2).Build(), CompactSetDisk(1).Build()})}},
+       "16 個のファイルを切り出しました。 / 16 files cut.\n" + kFolder + kDisk2First},
+      {"Disk 1 and Disk 2 as two images",
+       {{"Disk 2.d88", CompactSetDisk(2).Build()},
+        {"Disk 1.d88", CompactSetDisk(1).Build()}},
+       "16 個のファイルを切り出しました。 / 16 files cut.\n" + kFolder},
+      {"a formatted image",
+       {{"blank.d88", FormattedDisk().Build()}},
+       "何も切り出していません: フォーマットしただけの空のディスクです。\n"
+       "Nothing was cut: a formatted, empty disk.\n"},
+      {"a disk of another kind",
+       {{"other.d88", unknown.Build()}},
+       "何も切り出していません: この 2 枚組のディスクではありません。d88info.exe "
+       "にドロップすると中身が分かります。\n"
+       "Nothing was cut: no disk of the set; drop it onto d88info.exe to see what it "
+       "holds.\n"},
+      {"a few bytes of text",
+       {{"notes.txt", ToBytes("notes\n")}},
+       "何も切り出していません: D88 イメージではありません。\n"
+       "Nothing was cut: not a D88 image.\n"},
+      {"Disk 1 without track 8",
+       {{"set.d88", damaged.Build()}},
+       "4 個のファイルを切り出しました。 / 4 files cut.\n" + kFolder +
+           "2 個のファイルはディスクが壊れていて読めませんでした。イメージを d88info.exe "
+           "にドロップすると理由が分かります。\n"
+           "2 files could not be read: the disk is damaged. Drop the image onto "
+           "d88info.exe to see why.\n"},
+  };
+  char before[4096];
+  ASSERT_NE(getcwd(before, sizeof before), nullptr);
+  Silenced silenced;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScratchFolder folder;
+    std::vector<std::string> arguments = {"tarvisk"};
+    for (const auto& [name, bytes] : c.images) {
+      ASSERT_TRUE(WriteBytes(folder / name, bytes));
+      arguments.push_back(name);
+    }
+    std::vector<char*> argv;
+    for (std::string& argument : arguments) argv.push_back(argument.data());
+    ASSERT_EQ(chdir(folder.Path().c_str()), 0);
+    CutReport report;
+    EXPECT_EQ(RunCutter(static_cast<int>(argv.size()), argv.data(), report), 0);
+    EXPECT_EQ(CutSummary(report, "C:\\cut"), c.shown);
+    ASSERT_EQ(chdir(before), 0);
   }
 }
 
