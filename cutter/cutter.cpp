@@ -72,6 +72,14 @@ void CutDisk(D88Image& image, int32_t index, ImageOutcome& outcome) {
   }
 }
 
+// Whether the file, now cut, is no D88 image at all: no disk header fits in it.
+// The one place where what the file is gets decided for the summary; a file whose
+// first header cannot be a D88 header, and that holds no disk of the set, is none
+// either, once the set library tells that apart.
+bool NotAnImage(D88Image&, const ImageOutcome& outcome) {
+  return outcome.disks == 0 && outcome.size != 0;
+}
+
 }  // namespace
 
 int RunCutter(int argc, char** argv, CutReport& report) {
@@ -119,6 +127,7 @@ int RunCutter(int argc, char** argv, CutReport& report) {
     }
     for (int32_t index = 0; index < outcome.disks; ++index)
       CutDisk(*images[i], index, outcome);
+    outcome.notimage = NotAnImage(*images[i], outcome);
     // Its file is closed and its memory given back before the next is read.
     images[i].reset();
   }

@@ -25,6 +25,8 @@ struct ImageOutcome {
   int32_t unwritten = 0;   // files read whole that could not be written
   // A Disk 2 whose music files start at MUS00: no Disk 1 came before it.
   bool disk2first = false;
+  // No D88 image at all, as far as the run can tell (see NotAnImage in cutter.cpp).
+  bool notimage = false;
 };
 
 // What a run did, image by image.

@@ -168,11 +168,8 @@ const Words& NothingFrom(const ImageOutcome& image) {
       return kUnreadable;
   }
   if (image.recognised > 0) return kDamaged;
+  if (image.notimage) return kNotD88;
   if (image.size == 0) return kEmpty;
-  // CLASSIFICATION: a file with no disk header is no image; one whose first
-  // header cannot be a D88 header and that holds no disk of the set is none
-  // either, once the set tells that apart.
-  if (image.disks == 0) return kNotD88;
   if (image.formatted == image.disks) return kFormatted;
   return kNoSetDisk;
 }

@@ -65,6 +65,10 @@ TEST(SummaryTest, SaysWhatTheRunDid) {
   formatted.formatted = 2;
   ImageOutcome someformatted = formatted;
   someformatted.formatted = 1;
+  ImageOutcome text = Opened("notes.txt", 0, 0, 0);
+  text.notimage = true;
+  ImageOutcome zip = text;
+  zip.path = "notes.zip";
   ImageOutcome empty = Opened("empty.d88", 0, 0, 0);
   empty.size = 0;
   ImageOutcome unwritten = Opened("set.d88", 2, 2, 0);
@@ -94,7 +98,7 @@ TEST(SummaryTest, SaysWhatTheRunDid) {
        "にドロップすると中身が分かります。\n"
        "Nothing was cut: no disk of the set; drop it onto d88info.exe to see what it "
        "holds.\n"},
-      {"no disk header", Report({Opened("notes.txt", 0, 0, 0)}),
+      {"no disk header", Report({text}),
        "何も切り出していません: D88 イメージではありません。\n"
        "Nothing was cut: not a D88 image.\n"},
       {"an empty file", Report({empty}),
@@ -124,8 +128,7 @@ TEST(SummaryTest, SaysWhatTheRunDid) {
        "Disk 2.d88: ファイルを読む許可がありません。\n"
        "Disk 2.d88: reading the file is not allowed.\n"},
       {"two images and a file that is no image",
-       Report({Opened("Disk 1.d88", 1, 1, 6), Opened("Disk 2.d88", 1, 1, 10),
-               Opened("notes.zip", 0, 0, 0)}),
+       Report({Opened("Disk 1.d88", 1, 1, 6), Opened("Disk 2.d88", 1, 1, 10), zip}),
        "16 個のファイルを切り出しました。 / 16 files cut.\n" + kFolder +
            "notes.zip: D88 イメージではありません。\nnotes.zip: not a D88 image.\n"},
       {"nothing could be written", Report({unwritten}),
