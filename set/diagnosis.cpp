@@ -50,21 +50,19 @@ bool OneByte(const uint8_t* bytes, int32_t size) {
 }  // namespace
 
 Identification IdentifyDisk(D88Image& image, uint8_t* buffer) {
-  Identification result = {DiskKind::unrecognised, {}, 0, -1, 0, false};
+  Identification result = {DiskKind::unrecognised, {}, 0, -1, 0, -1};
   result.read = ReadRun(image, kIdentificationSector, kIdentificationLength, buffer);
   // A sector that is absent or cut short says nothing; bytes an earlier read left
   // in the buffer must never decide the kind.
   if (result.read.stop != RunStop::whole) return result;
-  int32_t filler = 0;
   for (int32_t i = 0; i < kIdentificationLength; ++i) {
     result.value |= buffer[i];
-    if (buffer[i] == kFormatFiller) ++filler;
     if (buffer[i] > 1 && result.oddoffset < 0) {
       result.oddoffset = i;
       result.oddbyte = buffer[i];
     }
   }
-  result.formatted = filler == kIdentificationLength;
+  if (OneByte(buffer, kIdentificationLength)) result.fill = buffer[0];
   if (result.value == 0) result.kind = DiskKind::disk1;
   if (result.value == 1) result.kind = DiskKind::disk2;
   return result;
@@ -88,7 +86,7 @@ DiskDiagnosis DiagnoseDisk(D88Image& image, int32_t index, int32_t& musiccounter
                            uint8_t* transfer) {
   DiskDiagnosis disk = {};
   disk.index = index;
-  disk.identification = {DiskKind::unrecognised, {}, 0, -1, 0, false};
+  disk.identification = {DiskKind::unrecognised, {}, 0, -1, 0, -1};
   // The run only asks for disks the walk found, but a disk whose header can no
   // longer be read is passed over.
   disk.selected = image.SelectDisk(index);

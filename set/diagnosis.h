@@ -12,17 +12,13 @@
 
 enum class DiskKind { unrecognised, disk1, disk2 };
 
-// The byte a format fills every sector with: a disk that was formatted and never
-// written holds nothing else.
-constexpr int32_t kFormatFiller = 0xE5;
-
 struct Identification {
   DiskKind kind;
   RunEnd read;        // how reading the identification sector ended
   int32_t value;      // the OR of the sector's bytes; 0 unless it was read whole
   int32_t oddoffset;  // the first byte that is neither 0 nor 1, or -1
   int32_t oddbyte;    // its value
-  bool formatted;     // read whole, and every byte is kFormatFiller
+  int32_t fill;       // the byte every one of its bytes is, or -1
 };
 
 // One file of a disk's cut.
