@@ -76,12 +76,16 @@ void CutDisk(D88Image& image, int32_t index, ImageOutcome& outcome) {
   }
 }
 
-// Whether the file, now cut, is no D88 image at all: no disk header fits in it.
-// The one place where what the file is gets decided for the summary; a file whose
-// first header cannot be a D88 header, and that holds no disk of the set, is none
-// either, once the set library tells that apart.
-bool NotAnImage(D88Image&, const ImageOutcome& outcome) {
-  return outcome.disks == 0 && outcome.size != 0;
+// What the file, now cut, is, where no disk was found in it: empty, or no D88
+// image at all, as no disk header fits in it. The one place where what a file is
+// gets decided for the summary; a file whose first header cannot be a D88 header,
+// and that holds no disk of the set, is no image either, once the set library
+// tells that apart. Asked only here, so that a run that finds disks makes no call
+// for it.
+void TellWhatFileIs(D88Image& image, ImageOutcome& outcome) {
+  if (outcome.disks > 0) return;
+  outcome.size = image.GetFileSize();
+  outcome.notimage = outcome.size != 0;
 }
 
 }  // namespace
@@ -106,7 +110,6 @@ int RunCutter(int argc, char** argv, CutReport& report) {
     outcome.path = paths[static_cast<size_t>(at)];
     images.push_back(std::make_unique<D88Image>());
     if (images.back()->Open(outcome.path.c_str())) {
-      outcome.size = images.back()->GetFileSize();
       outcome.disks = images.back()->GetDiskCount();
     } else {
       outcome.failure = images.back()->GetOpenFailure();
@@ -131,7 +134,7 @@ int RunCutter(int argc, char** argv, CutReport& report) {
     }
     for (int32_t index = 0; index < outcome.disks; ++index)
       CutDisk(*images[i], index, outcome);
-    outcome.notimage = NotAnImage(*images[i], outcome);
+    TellWhatFileIs(*images[i], outcome);
     // Its file is closed and its memory given back before the next is read.
     images[i].reset();
   }

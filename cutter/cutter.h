@@ -15,7 +15,7 @@
 struct ImageOutcome {
   std::string path;        // as given
   OpenFailure failure;     // why it could not be opened; `none` when it was
-  int64_t size = -1;       // its length in bytes, where it was opened and could be told
+  int64_t size = -1;       // its length in bytes, where no disk was found in it
   int32_t disks = 0;       // disks found in it
   int32_t recognised = 0;  // disks of the set among them
   int32_t formatted = 0;   // unrecognised disks that are formatted and never written
@@ -25,7 +25,7 @@ struct ImageOutcome {
   int32_t unwritten = 0;   // files read whole that could not be written
   // A Disk 2 whose music files start at MUS00: no Disk 1 came before it.
   bool disk2first = false;
-  // No D88 image at all, as far as the run can tell (see NotAnImage in cutter.cpp).
+  // No D88 image at all, as far as the run can tell (TellWhatFileIs, cutter.cpp).
   bool notimage = false;
 };
 
