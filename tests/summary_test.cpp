@@ -200,6 +200,10 @@ TEST(SummaryTest, OfRealRuns) {
        "にドロップすると中身が分かります。\n"
        "Nothing was cut: no disk of the set; drop it onto d88info.exe to see what it "
        "holds.\n"},
+      {"an empty file",
+       {{"empty.d88", Bytes()}},
+       "何も切り出していません: 空のファイルです。\nNothing was cut: the file is "
+       "empty.\n"},
       {"a few bytes of text",
        {{"notes.txt", ToBytes("notes\n")}},
        "何も切り出していません: D88 イメージではありません。\n"
