@@ -37,6 +37,19 @@ EMSCRIPTEN_KEEPALIVE int CutImage(const char* path) {
   return RunCutter(arguments.Count(), arguments.Values());
 }
 
+// tarvisk PATH..., into the current directory, for the files a person gave
+// together: `paths` holds `count` paths in UTF-8, each ending with a NUL byte, in
+// any order. tarvisk cuts them as one set, image by image in its own order, and
+// says that order in its lines ("image 1 of 2: PATH"); returns its exit status.
+EMSCRIPTEN_KEEPALIVE int CutImages(int count, const char* paths) {
+  std::vector<std::string> arguments = {"tarvisk"};
+  for (int i = 0; i < count; ++i) {
+    arguments.push_back(paths);
+    paths += arguments.back().size() + 1;
+  }
+  return Run(RunCutter, arguments);
+}
+
 // d88info's default view of PATH; returns its exit status. After "--" a name
 // that starts like an option is still the image.
 EMSCRIPTEN_KEEPALIVE int ShowImage(const char* path) {
