@@ -13,14 +13,14 @@ const kTexts = {
     intro: 'Cuts the driver, the data file and the music files of the two-disk set out of a D88 floppy-disk image, exactly as the tarvisk program does, and says what the image holds and why a file is missing.',
     private: 'Nothing is uploaded: the image is read on this computer only, and this page works offline.',
     dropTitle: 'Choose or drop an image',
-    dropHint: 'Drop a .d88 file anywhere on this page, or choose it with the button below. Several files given together are read as one image, joined in natural name order (Disk 1 before Disk 2, 2 before 10).',
+    dropHint: 'Drop a .d88 file anywhere on this page, or choose it with the button below. Several files given together are cut as one set, image by image in natural name order (Disk 1 before Disk 2, 2 before 10), with the music files numbered across them.',
     chooseTitle: 'Choose an image',
-    chooseHint: 'Choose a .d88 file with the button below. Several files chosen together are read as one image, joined in natural name order (Disk 1 before Disk 2, 2 before 10).',
+    chooseHint: 'Choose a .d88 file with the button below. Several files chosen together are cut as one set, image by image in natural name order (Disk 1 before Disk 2, 2 before 10), with the music files numbered across them.',
     choose: 'Image files: ',
     footer: 'The same code as the tarvisk and d88info programs, compiled to WebAssembly.',
     licenses: 'Licenses of the parts this page holds',
     licensesIntro: 'Beside tarvisk’s own code, this page holds these parts, each under its license:',
-    set: 'These {count} files were read as one image, joined in this order:',
+    set: 'These {count} files were cut as one set, image by image, in this order:',
     bytes: '{count} bytes',
     phasewait: 'Waiting for the image before it…',
     phasecut: 'Cutting the files…',
@@ -71,14 +71,14 @@ const kTexts = {
     intro: 'D88 フロッピーディスクイメージから、|2枚組の|ディスクの|ドライバ・|データファイル・|音楽ファイルを| tarvisk プログラムと|まったく|同じように|切り出し、|イメージの|中身と、|ファイルが|足りない|理由を|示します。',
     private: '何も|アップロード|されません。|イメージは|このコンピューターの|中だけで|読み込まれ、|このページは|オフラインでも|動きます。',
     dropTitle: 'イメージを|選ぶか|ドロップ',
-    dropHint: 'このページの|どこかに| .d88 ファイルを|ドロップするか、|下の|ボタンで|選んでください。|一度に|渡した|複数の|ファイルは、|名前の|自然順（Disk 1 の|次に Disk 2、|2 の|次に 10）に|つないだ|1つの|イメージとして|読みます。',
+    dropHint: 'このページの|どこかに| .d88 ファイルを|ドロップするか、|下の|ボタンで|選んでください。|一度に|渡した|複数の|ファイルは、|名前の|自然順（Disk 1 の|次に Disk 2、|2 の|次に 10）に|1つずつ、|1組の|セットとして|切り出し、|音楽ファイルの|番号を|通して|付けます。',
     chooseTitle: 'イメージを|選ぶ',
-    chooseHint: '下の|ボタンで| .d88 ファイルを|選んでください。|一度に|選んだ|複数の|ファイルは、|名前の|自然順（Disk 1 の|次に Disk 2、|2 の|次に 10）に|つないだ|1つの|イメージとして|読みます。',
+    chooseHint: '下の|ボタンで| .d88 ファイルを|選んでください。|一度に|選んだ|複数の|ファイルは、|名前の|自然順（Disk 1 の|次に Disk 2、|2 の|次に 10）に|1つずつ、|1組の|セットとして|切り出し、|音楽ファイルの|番号を|通して|付けます。',
     choose: 'イメージファイル: ',
     footer: 'tarvisk と d88info の|プログラムと|同じ|コードを| WebAssembly に|したものです。',
     licenses: 'このページに|含まれる|部品の|ライセンス',
     licensesIntro: 'このページには| tarvisk 自身の|コードの|ほかに、|次の|部品が|それぞれの|ライセンスで|含まれています:',
-    set: 'この {count} 個の|ファイルを、|次の|順に|つないだ|1つの|イメージとして|読みました:',
+    set: 'この {count} 個の|ファイルを、|次の|順に|1つずつ、|1組の|セットとして|切り出しました:',
     bytes: '{count} バイト',
     phasewait: '前の|イメージの|処理を|待っています…',
     phasecut: 'ファイルを|切り出しています…',
@@ -190,6 +190,18 @@ function NaturalCompare(a, b) {
   return a < b ? -1 : a > b ? 1 : 0;
 }
 
+// The names the images have for the programs: each file's own, made unique
+// where files from different folders share one.
+function ImageNames(files) {
+  const taken = new Set();
+  return files.map((file) => {
+    let name = file.name;
+    for (let k = 2; taken.has(name); ++k) name = file.name + ' (' + k + ')';
+    taken.add(name);
+    return name;
+  });
+}
+
 function ZipName(name) {
   return (name.replace(/\.[^.]*$/, '') || name) + '.zip';
 }
@@ -210,8 +222,16 @@ function Gloss(text) {
   return '';
 }
 
+// tarvisk's messages are Shift_JIS; the line that names an image among several
+// holds the name as given, in UTF-8, under the folder the worker puts images in.
+function MessageText(bytes) {
+  const heading = /^image \d+ of \d+: /.exec(utf8.decode(bytes.subarray(0, 40)));
+  if (!heading) return shiftjis.decode(bytes);
+  return heading[0] + utf8.decode(bytes).slice(heading[0].length).replace(/^\/image\//, '');
+}
+
 function MessageLine(line) {
-  const text = shiftjis.decode(line.bytes).replace(/\r?\n$/, '');
+  const text = MessageText(line.bytes).replace(/\r?\n$/, '');
   const item = Element('li', { class: line.stream ? 'error' : 'out' }, Element('span', {}, text));
   const gloss = Gloss(text);
   if (gloss) item.append(' ', Element('span', { class: 'gloss', lang: 'en' }, '(' + gloss + ')'));
@@ -328,12 +348,10 @@ class Job {
     this.id = id;
     this.files = files;
     this.name = files.map((file) => file.name).join(' + ');
-    // Several files are one image, joined in the order chosen; a Blob of Files
-    // reads from them as needed and copies nothing.
-    this.images = [files.length === 1 ? files[0] : new Blob(files)];
-    let name = this.name;
-    if (name.length > 200) name = files[0].name.slice(0, 160) + ' + ' + (files.length - 1);
-    this.imagenames = [name];
+    // Several files are one set, each an image of its own, in natural name order;
+    // the programs read each File as they need it, and copy none whole.
+    this.images = files;
+    this.imagenames = ImageNames(files);
     const heading = Element('h2', { id: 'job-' + id }, this.name);
     this.section = Element('section', { class: 'job', 'aria-labelledby': 'job-' + id }, heading);
     if (files.length > 1) {

@@ -247,11 +247,20 @@ function ZipTime(milliseconds) {
 
 let runs = 0;
 
+// A list of paths as the programs' calls take it: each in UTF-8, ending with a
+// NUL byte.
+function PathList(paths) {
+  const encoder = new TextEncoder();
+  return Uint8Array.from(paths.flatMap((path) => [...encoder.encode(path), 0]));
+}
+
 // The cut, then what d88info finds, then its view, each sent as soon as it is
-// done, so that the files are offered while d88info still works.
+// done, so that the files are offered while d88info still works. The images of a
+// job are cut as one set, as tarvisk cuts several images; d88info tells of each.
 async function Run(module, job) {
   const FS = module.FS;
-  const call = (name, path) => module.ccall(name, 'number', ['string'], [path], { async: true });
+  const call = (name, paths) => module.ccall(name, 'number', ['number', 'array'],
+    [paths.length, PathList(paths)], { async: true });
   FS.mount(FS.filesystems.WORKERFS, {
     blobs: job.images.map((image, index) => ({ name: image.name, data: { size: image.size, image: index } })),
   }, '/image');
@@ -260,10 +269,10 @@ async function Run(module, job) {
   FS.chdir(folder);
   current = job;
   try {
-    const name = job.images[0].name;
+    const names = job.images.map((image) => image.name);
     progress = new Progress(job.id, 'cut');
     const cut = await Capturing(kCutLimit, (line) => postMessage({ type: 'line', id: job.id, line }),
-      () => call('CutImage', '/image/' + name));
+      () => call('CutImages', names.map((name) => '/image/' + name)));
     const files = TakeFiles(FS, folder);
     // Stored, not deflated: the zip is written and saved on this computer, and
     // deflating a large image's files took longer than the cut.
@@ -278,14 +287,14 @@ async function Run(module, job) {
         blob: new Blob([file.bytes], { type: 'application/octet-stream' }) })),
       zip: zip && new Blob([zip], { type: 'application/zip' }),
     });
-    // From the image's folder, so that what d88info says of it names it as the
-    // page does.
+    // From the images' folder, so that what d88info says of them names them as
+    // the page does.
     FS.chdir('/image');
     progress = new Progress(job.id, 'facts');
-    const facts = await Capturing(kFactsLimit, null, () => call('DescribeImage', name));
+    const facts = await Capturing(kFactsLimit, null, () => call('DescribeImages', names));
     postMessage({ type: 'facts', id: job.id, facts });
     progress = new Progress(job.id, 'info');
-    const info = await Capturing(kInfoLimit, null, () => call('ShowImage', name));
+    const info = await Capturing(kInfoLimit, null, () => call('ShowImages', names));
     postMessage({ type: 'info', id: job.id, info });
   } finally {
     current = null;

@@ -42,13 +42,14 @@ const kCases = {
       { drop: 'sample.d88', same: 'sample.d88', zip: 'sample.zip', headline: '16 files are ready.' },
     ],
   },
-  // The sample's two disks given as two files, in reverse order; a plain name
-  // order would also put "set 10" first, and number Disk 2's files first. The
-  // page in Japanese; screenshots in Japanese.
+  // The sample's two disks given as two files, in reverse order, cut as tarvisk
+  // cuts the two files given together: the same files as the sample; a plain
+  // name order would also put "set 10" first, and number Disk 2's files first.
+  // The page in Japanese; screenshots in Japanese.
   set: {
     language: 'ja-JP', screens: true, images: ['set 2.d88', 'set 10.d88', 'sample.d88'],
     runs: [{
-      give: ['set 10.d88', 'set 2.d88'], same: 'sample.d88', zip: 'set 2.zip',
+      give: ['set 10.d88', 'set 2.d88'], same: ['set 10.d88', 'set 2.d88'], zip: 'set 2.zip',
       headline: '16 個のファイルができました。', order: ['set 2.d88', 'set 10.d88'],
     }],
   },
@@ -375,22 +376,26 @@ class WebKitBrowser {
 
 // What the native programs make of an image: tarvisk in a fresh folder (its lines
 // in the order written to either stream, its files), and d88info's view.
-function Native(work, image) {
+function Native(work, names, order) {
+  const images = names.map((name) => path.join(work, name));
   const folder = fs.mkdtempSync(path.join(work, 'native-'));
   const output = path.join(work, 'native-output');
   const bin = Setting('TARVISK_BIN_DIR');
   const descriptor = fs.openSync(output, 'w');
-  const cut = childprocess.spawnSync(path.join(bin, 'tarvisk'), [image],
+  const cut = childprocess.spawnSync(path.join(bin, 'tarvisk'), images,
     { cwd: folder, stdio: ['ignore', descriptor, descriptor] });
   fs.closeSync(descriptor);
-  const errors = childprocess.spawnSync(path.join(bin, 'tarvisk'), [image],
+  const errors = childprocess.spawnSync(path.join(bin, 'tarvisk'), images,
     { cwd: fs.mkdtempSync(path.join(work, 'native-')), stdio: ['ignore', 'ignore', 'pipe'] });
-  const info = childprocess.spawnSync(path.join(bin, 'd88info'), [path.basename(image)],
-    { cwd: path.dirname(image), maxBuffer: 1 << 30 });
+  // d88info names each image as it is given, in the order the page gives them.
+  const info = childprocess.spawnSync(path.join(bin, 'd88info'), ['--', ...order],
+    { cwd: work, maxBuffer: 1 << 30 });
   const files = {};
   for (const file of fs.readdirSync(folder)) files[file] = fs.readFileSync(path.join(folder, file));
   const decoder = new TextDecoder('shift_jis');
-  const lines = (bytes) => decoder.decode(bytes).split('\n').filter((line) => line !== '');
+  // The line naming an image among several shows its name alone, as the page does.
+  const lines = (bytes) => decoder.decode(bytes).split('\n').filter((line) => line !== '')
+    .map((line) => line.replace(/^(image \d+ of \d+: ).*\//, '$1'));
   return {
     status: cut.status, lines: lines(fs.readFileSync(output)), errors: lines(errors.stderr),
     files, info: info.stdout,
@@ -494,7 +499,7 @@ async function CheckRun(browser, work, run, number, language) {
   }
   const done = await Until(() => browser.Evaluate(() => document.querySelector('.job').classList.contains('done')), 120);
   if (!done) throw new Error('run ' + number + ' did not end within 120 s');
-  const native = Native(work, path.join(work, run.same));
+  const native = Native(work, [].concat(run.same), run.order || [].concat(run.same));
   const shown = await browser.Evaluate(Shown);
   const label = 'run ' + number + ' (' + (run.drop || run.give.join(' + ')) + '): ';
   Check(label + 'the run ended', () => assert.strictEqual(shown.failed, ''));
