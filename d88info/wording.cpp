@@ -5,13 +5,6 @@
 
 #include "notes.h"
 
-namespace {
-
-// What formatting writes in every data byte of a sector.
-constexpr int32_t kFormatFill = 0xE5;
-
-}  // namespace
-
 const char* MediaName(int32_t mediatype) {
   switch (mediatype) {
     case 0x00:
