@@ -1361,9 +1361,8 @@ TEST_F(D88InfoTest, OlderHeaderLayout) {
   Bytes older = image;
   older.erase(older.begin() + 0x2A0, older.begin() + 0x2B0);
   auto lessen = [&](size_t at) {
-    const uint32_t value = static_cast<uint32_t>(older[at]) | (older[at + 1] << 8) |
-                           (older[at + 2] << 16) |
-                           (static_cast<uint32_t>(older[at + 3]) << 24);
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i) value |= static_cast<uint32_t>(older[at + i]) << (8 * i);
     if (value != 0) PutLE32(older, at, value - 16);
   };
   lessen(28);
