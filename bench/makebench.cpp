@@ -18,6 +18,8 @@
 //                one ID, then the track's 16 sectors. Every search walks a track
 //                whole, and each track once; makebench prints how many headers
 //                the cut of this image walks.
+//   chain.d88    4 MiB: 64 disks whose 164 tracks each start one header further
+//                into one chain of empty headers (ChainImage), for d88info's views
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -186,7 +188,8 @@ int main(int argc, char** argv) {
                  WriteBytes(folder + "/revisit.d88", Concat({chain, back.Build()})) &&
                  WriteSparseChain(folder + "/sparse4.d88", 4) &&
                  WriteSparseChain(folder + "/sparse64.d88", 64) &&
-                 WriteBytes(folder + "/dense.d88", Concat(dense));
+                 WriteBytes(folder + "/dense.d88", Concat(dense)) &&
+                 WriteBytes(folder + "/chain.d88", ChainImage());
   if (!written) {
     std::fprintf(stderr, "cannot write %s\n", argv[1]);
     return 1;

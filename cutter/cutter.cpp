@@ -19,10 +19,6 @@ namespace {
 uint8_t transfer[0x50000];
 static_assert(kDiskBytes <= sizeof transfer, "one disk's runs fit the transfer buffer");
 
-// The byte formatting fills every sector with: an identification sector of
-// nothing else is a disk that was formatted and never written.
-constexpr int32_t kFormatFill = 0xE5;
-
 // Numbers the music files across all disks of one run, over every image.
 int32_t musiccounter = 0;
 

@@ -13,3 +13,9 @@ void DecodeDiskHeader(const uint8_t* bytes, D88DiskHeader& header) {
   for (int32_t i = 0; i < kTrackCount; ++i)
     header.tracktable[i] = ReadLE32(bytes + 32 + 4 * i);
 }
+
+int32_t TrackTableLength(const int32_t (&tracktable)[kTrackCount]) {
+  for (int32_t i = 0; i < kShortTrackCount; ++i)
+    if (tracktable[i] == kShortHeaderSize) return kShortTrackCount;
+  return kTrackCount;
+}

@@ -11,6 +11,10 @@
 //   28   4  disk size: bytes from this disk's first byte to the next disk's
 //   32 656  track table: 164 offsets from the disk's first byte; 0 = absent
 //
+// An older layout has a 672-byte (0x2A0) header whose track table holds 160
+// entries: its first track starts at 0x2A0, where entry 160 would be, so that
+// the bytes read as entries 160 to 163 are the first sector header's.
+//
 // Sector header, 16 bytes, followed at once by the sector's data:
 //   0    4  C, H, R, N: the sector's ID; nominal length 128 << N
 //   4    2  sector count of the track
@@ -38,6 +42,9 @@ constexpr int32_t ReadLE32(const uint8_t* bytes) {
 
 constexpr int32_t kMaxDisks = 64;
 constexpr int32_t kTrackCount = 164;
+constexpr int32_t kShortHeaderSize = 0x2A0;
+constexpr int32_t kShortTrackCount = (kShortHeaderSize - 32) / 4;
+static_assert(kShortTrackCount == 160, "the older track table has 160 entries");
 
 // A default header is no disk: no name, no media type, no size, no track.
 struct D88DiskHeader {
@@ -78,6 +85,11 @@ inline D88SectorLink DecodeSectorLink(const uint8_t* bytes) {
 }
 
 void DecodeDiskHeader(const uint8_t* bytes, D88DiskHeader& header);
+
+// How many entries of a disk's track table are tracks: kShortTrackCount in the
+// older layout, where one of the first 160 entries is 0x2A0 (a track of the
+// usual layout cannot start there, inside the header), else all 164.
+int32_t TrackTableLength(const int32_t (&tracktable)[kTrackCount]);
 
 inline void DecodeSectorHeader(const uint8_t* bytes, D88SectorHeader& header) {
   header.c = bytes[0];

@@ -265,6 +265,40 @@ int32_t D88Image::ReadSectors(int32_t track, int32_t c, int32_t h, int32_t r, in
   return done;
 }
 
+// The headers from `start` in file order, as far as `most` of them, each given to
+// `take` with its position and its number in the listing; `take` may end the
+// listing before a header by returning false.
+template <typename Take>
+ListingEnd D88Image::ListFrom(int64_t start, int32_t first, int32_t most, Take take) {
+  if (most <= 0) return ListingEnd::limit;
+  ListingEnd end = ListingEnd::fileend;
+  int32_t listed = 0;
+  StepHeaders(start, false, [&](int64_t position, const uint8_t* bytes, int64_t length) {
+    for (int64_t at = 0;;) {
+      D88SectorHeader header;
+      DecodeSectorHeader(bytes + at, header);
+      if (!take(position + at, listed, header)) {
+        end = ListingEnd::stopped;
+        return Reach{-1, 0};
+      }
+      ++listed;
+      // Unlike a search, a sector count of 0 does not end the listing.
+      if (listed == most) {
+        end = ListingEnd::limit;
+        return Reach{-1, 0};
+      }
+      if (first + listed == header.sectorcount) {
+        end = ListingEnd::counted;
+        return Reach{-1, 0};
+      }
+      int64_t next = at + D88SectorHeader::size + header.datasize;
+      if (next + D88SectorHeader::size > length) return Reach{next, at};
+      at = next;
+    }
+  });
+  return end;
+}
+
 // The headers of a track in file order, as far as `most` of them, each given to
 // `take` with its position in the listing.
 template <typename Take>
@@ -272,19 +306,20 @@ int32_t D88Image::ListTrack(int32_t track, int32_t most, Take take) {
   int64_t start;
   if (most <= 0 || !LocateTrack(track, start)) return 0;
   int32_t listed = 0;
-  StepHeaders(start, false, [&](int64_t, const uint8_t* bytes, int64_t length) {
-    for (int64_t at = 0;;) {
-      D88SectorHeader header;
-      DecodeSectorHeader(bytes + at, header);
-      take(listed++, header);
-      // Unlike a search, a sector count of 0 does not end the listing.
-      if (listed == most || listed == header.sectorcount) return Reach{-1, 0};
-      int64_t next = at + D88SectorHeader::size + header.datasize;
-      if (next + D88SectorHeader::size > length) return Reach{next, at};
-      at = next;
-    }
+  ListFrom(start, 0, most, [&](int64_t, int32_t i, const D88SectorHeader& header) {
+    take(i, header);
+    ++listed;
+    return true;
   });
   return listed;
+}
+
+ListingEnd D88Image::ListHeaders(int64_t start, int32_t first, int32_t most,
+                                 HeaderVisitor& visitor) {
+  return ListFrom(start, first, most,
+                  [&visitor](int64_t position, int32_t, const D88SectorHeader& header) {
+                    return visitor.Visit(position, header);
+                  });
 }
 
 int32_t D88Image::ReadTrackIds(int32_t track, uint8_t* buffer, int32_t length) {
@@ -308,6 +343,11 @@ int32_t D88Image::ReadTrackHeaders(int32_t track, D88SectorHeader* headers,
 bool D88Image::HasTrack(int32_t track) const {
   int64_t start;
   return LocateTrack(track, start);
+}
+
+int64_t D88Image::GetTrackStart(int32_t track) const {
+  int64_t start;
+  return LocateTrack(track, start) ? start : -1;
 }
 
 int32_t D88Image::GetTrackOffset(int32_t track) const {

@@ -34,6 +34,24 @@ struct RunEnd {
   int32_t datasize;
 };
 
+// How a listing of sector headers ended.
+enum class ListingEnd {
+  counted,  // after the header whose sector count equals its number in the listing
+  fileend,  // the next header does not lie whole in the file (or past what is read)
+  limit,    // the most headers asked for were listed
+  stopped,  // the visitor ended it, before the header it was given
+};
+
+// Is given the headers of a listing one by one (ListHeaders).
+class HeaderVisitor {
+ public:
+  // The header at file position `position`; false ends the listing before it.
+  virtual bool Visit(int64_t position, const D88SectorHeader& header) = 0;
+
+ protected:
+  ~HeaderVisitor() = default;
+};
+
 class D88Image {
  public:
   // With a path (UTF-8 on Windows, the file name's bytes elsewhere): opens the
@@ -75,8 +93,21 @@ class D88Image {
   // The same listing with every field of each header, at most `count`; returns
   // how many were listed.
   int32_t ReadTrackHeaders(int32_t track, D88SectorHeader* headers, int32_t count);
+  // Lists the sector headers from file position `start` in file order, as
+  // ReadTrackHeaders does, giving each to `visitor` with its position: at most
+  // `most`, and ending after the header whose sector count equals its number
+  // counted from `first` + 1 (a listing taken up again from its header number
+  // `first` ends where it ended). Says how it ended.
+  ListingEnd ListHeaders(int64_t start, int32_t first, int32_t most,
+                         HeaderVisitor& visitor);
   // Whether the selected disk's track can be read: present, and inside the disk.
   bool HasTrack(int32_t track) const;
+  // Where the selected disk's track starts in the file, or -1 where it cannot be
+  // read.
+  int64_t GetTrackStart(int32_t track) const;
+  // How many entries of the selected disk's track table are tracks (164, or 160
+  // in the older layout: TrackTableLength).
+  int32_t GetTrackTableLength() const { return TrackTableLength(disk.tracktable); }
   // The selected disk's track table entry, as it stands (0 outside 0 to 163).
   int32_t GetTrackOffset(int32_t track) const;
   // The selected disk's name: NUL-terminated, at most 16 characters; empty when
@@ -114,6 +145,8 @@ class D88Image {
   template <typename Take>
   void StepHeaders(int64_t start, bool remember, Take take);
   bool ReadFar(int64_t position, bool remember, uint8_t* bytes);
+  template <typename Take>
+  ListingEnd ListFrom(int64_t start, int32_t first, int32_t most, Take take);
   template <typename Take>
   int32_t ListTrack(int32_t track, int32_t most, Take take);
   const TrackWalks::Walk& WalkTrack(int64_t start);

@@ -4,8 +4,8 @@
 
 void BriefView::Image(const std::string& given, const ImageFindings& image) {
   path = Shown(ValidUtf8(given));
-  if (!image.d88)
-    out += path + "\t" + NotAnImageText(image) + "\n";
+  if (image.fileclass.kind == FileKind::other)
+    out += path + "\t" + FileClassText(image.fileclass) + "\n";
   else if (image.diskcount == 0)
     out += path + "\tno disk\n";
 }

@@ -59,6 +59,35 @@ size_t SequenceLength(const std::string& bytes, size_t at) {
   return length;
 }
 
+// Whether the escape \xNN starts at `at`: a backslash, x and two hex digits.
+bool ReadsAsEscape(const std::string& bytes, size_t at) {
+  const auto hex = [&](size_t i) {
+    if (i >= bytes.size()) return false;
+    const char digit = bytes[i];
+    return (digit >= '0' && digit <= '9') || (digit >= 'A' && digit <= 'F') ||
+           (digit >= 'a' && digit <= 'f');
+  };
+  return bytes[at] == '\\' && at + 1 < bytes.size() &&
+         (bytes[at + 1] == 'x' || bytes[at + 1] == 'X') && hex(at + 2) && hex(at + 3);
+}
+
+// Appends the ASCII byte at `at` of `bytes`, a backslash that would read as an
+// escape escaped itself.
+void AppendAscii(std::string& out, const std::string& bytes, size_t at) {
+  if (ReadsAsEscape(bytes, at))
+    AppendEscape(out, '\\');
+  else
+    out += bytes[at];
+}
+
+// Characters that must not reach a line as they are: they end it, move it, or
+// turn the text that follows around.
+bool BreaksLine(uint32_t code) {
+  return code < 0x20 || (code >= 0x7F && code <= 0x9F) || code == 0x2028 ||
+         code == 0x2029 || (code >= 0x202A && code <= 0x202E) ||
+         (code >= 0x2066 && code <= 0x2069);
+}
+
 }  // namespace
 
 std::string DecodeShiftJis(const std::string& bytes) {
@@ -66,7 +95,7 @@ std::string DecodeShiftJis(const std::string& bytes) {
   for (size_t i = 0; i < bytes.size(); ++i) {
     const unsigned byte = static_cast<unsigned char>(bytes[i]);
     if (byte < 0x80) {
-      out += static_cast<char>(byte);
+      AppendAscii(out, bytes, i);
       continue;
     }
     const int row = LeadRow(byte);
@@ -95,25 +124,67 @@ std::string ValidUtf8(const std::string& bytes) {
   std::string out;
   for (size_t i = 0; i < bytes.size();) {
     const size_t length = SequenceLength(bytes, i);
-    if (length == 0) {
+    if (length == 0)
       AppendEscape(out, static_cast<unsigned char>(bytes[i]));
-      ++i;
-    } else {
+    else if (length == 1)
+      AppendAscii(out, bytes, i);
+    else
       out.append(bytes, i, length);
-      i += length;
-    }
+    i += length == 0 ? 1 : length;
   }
   return out;
 }
 
 std::string Shown(const std::string& utf8) {
   std::string out;
-  for (char ch : utf8) {
-    const unsigned byte = static_cast<unsigned char>(ch);
-    if (byte < 0x20 || byte == 0x7F)
-      AppendEscape(out, byte);
+  for (size_t i = 0; i < utf8.size();) {
+    size_t length = SequenceLength(utf8, i);
+    if (length == 0) length = 1;  // not from the two above; shown as a byte
+    uint32_t code = static_cast<unsigned char>(utf8[i]);
+    if (length > 1) {
+      code &= 0x7Fu >> length;
+      for (size_t k = 1; k < length; ++k)
+        code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
+    }
+    if (BreaksLine(code) || (length == 1 && code >= 0x80))
+      for (size_t k = 0; k < length; ++k)
+        AppendEscape(out, static_cast<unsigned char>(utf8[i + k]));
     else
-      out += ch;
+      out.append(utf8, i, length);
+    i += length;
+  }
+  return out;
+}
+
+bool IsValidUtf8(const std::string& bytes) {
+  for (size_t i = 0; i < bytes.size();) {
+    const size_t length = SequenceLength(bytes, i);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
+std::string ReplacedUtf8(const std::string& bytes) {
+  std::string out;
+  for (size_t i = 0; i < bytes.size();) {
+    const size_t length = SequenceLength(bytes, i);
+    if (length == 0)
+      AppendUtf8(out, 0xFFFD);
+    else
+      out.append(bytes, i, length);
+    i += length == 0 ? 1 : length;
+  }
+  return out;
+}
+
+std::string HexBytes(const std::string& bytes) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string out;
+  for (const char ch : bytes) {
+    const unsigned byte = static_cast<unsigned char>(ch);
+    out += kDigits[byte >> 4];
+    out += kDigits[byte & 0x0F];
   }
   return out;
 }

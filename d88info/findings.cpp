@@ -1,9 +1,6 @@
 #include "findings.h"
 
 #include <algorithm>
-#include <cstdarg>
-#include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -11,124 +8,89 @@ namespace {
 // whose counts never end it is listed up to this many sectors.
 constexpr int32_t kMaxListed = 65536;
 
-// Where a track may start: after the 688-byte header, or after the 672-byte
-// header some older images have (its track table then has 160 entries).
-constexpr int32_t kShortHeader = 0x2A0;
+// How many other IDs an identification note names, and how far it follows
+// listings that end on earlier ones to find them.
+constexpr size_t kNamed = RSeen::kKept;
+constexpr int32_t kMaxFollowed = 64;
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  char text[512];
-  va_list arguments;
-  va_start(arguments, format);
-  std::vsnprintf(text, sizeof text, format, arguments);
-  va_end(arguments);
-  return text;
+uint32_t Id(const D88SectorHeader& header) {
+  return SectorId(header.c, header.h, header.r, header.n);
 }
 
-std::string Id(const D88SectorHeader& header) {
-  return IdText(header.c, header.h, header.r, header.n);
-}
+// Walks one track's headers for the Inspector: keeps each in the listing buffer
+// and says it to the image's listings, and ends the walk where it reaches the
+// span of an earlier listing.
+class TrackWalk : public HeaderVisitor {
+ public:
+  TrackWalk(Listings& all, std::vector<D88SectorHeader>& buffer)
+      : listings(all), headers(buffer) {}
 
-const char* Plural(int32_t count, const char* one, const char* many) {
-  return count == 1 ? one : many;
-}
+  bool Visit(int64_t position, const D88SectorHeader& header) override {
+    if (listings.Covered(position)) {
+      stoppedat = position;
+      return false;
+    }
+    listings.Take(position, count);
+    headers[static_cast<size_t>(count)] = header;
+    if (count == 0) first = position;
+    last = position;
+    See(header);
+    ++count;
+    return true;
+  }
 
-// The largest disk a header can mean: the largest floppy disk an image holds, a
-// 2HD disk of 1.44 MB, takes about 1.5 MB with its headers.
-constexpr int32_t kMaxDiskSize = 4 << 20;
+  int32_t count = 0;
+  int64_t first = -1, last = -1, stoppedat = -1;
+  RSeen rseen;
 
-// Whether a header can be a D88 disk header: it counts at least itself and at
-// most a floppy disk, and every track it names lies inside the disk.
-bool CanBeDiskHeader(const D88DiskHeader& header) {
-  const int32_t size = header.disksize;
-  if (size < D88DiskHeader::size || size > kMaxDiskSize) return false;
-  for (const int32_t entry : header.tracktable)
-    if (entry != 0 && (entry < kShortHeader || entry > size)) return false;
-  return true;
-}
+ private:
+  // What the identification note may need: the headers with the R of the
+  // identification sector.
+  void See(const D88SectorHeader& header) {
+    const SectorAddress& sought = kIdentificationSector;
+    if (header.r != sought.r) return;
+    if (header.c == sought.c && header.h == sought.h && header.n == sought.n) {
+      rseen.lastexact = count;
+      return;
+    }
+    const uint32_t id = Id(header);
+    for (int32_t i = 0; i < rseen.kept; ++i)
+      if (rseen.ids[i] == id) return;
+    if (rseen.kept == RSeen::kKept) {
+      rseen.more = true;
+      return;
+    }
+    rseen.ids[rseen.kept] = id;
+    rseen.firsts[rseen.kept++] = count;
+  }
 
-// What a file that is no D88 image looks like, where its first bytes or its size
-// tell at a glance.
-const char* LooksLike(D88Image& image, int64_t filesize) {
-  uint8_t start[4096];
-  const int32_t got = image.ReadFileBytes(0, start, sizeof start);
-  if (got >= 4 && std::memcmp(start, "PK", 2) == 0 &&
-      ((start[2] == 3 && start[3] == 4) || (start[2] == 5 && start[3] == 6)))
-    return "a ZIP archive";
-  if (got >= 7 && start[2] == '-' && start[3] == 'l' &&
-      (start[4] == 'h' || start[4] == 'z') && start[6] == '-')
-    return "an LZH archive";
-  struct Raw {
-    int64_t size;
-    const char* what;
-  };
-  // The sector data of a whole disk with nothing around it: 2D 40 x 2 x 16 x 256,
-  // 2DD 80 x 2 x 16 x 256, 2HD 77 x 2 x 8 x 1024 and 80 x 2 x 18 x 512.
-  static constexpr Raw kRaw[] = {
-      {327680, "a raw 2D sector image (327,680 bytes, no D88 headers)"},
-      {655360, "a raw 2DD sector image (655,360 bytes, no D88 headers)"},
-      {1261568, "a raw 2HD sector image (1,261,568 bytes, no D88 headers)"},
-      {1474560, "a raw 2HD sector image (1,474,560 bytes, no D88 headers)"},
-  };
-  for (const Raw& raw : kRaw)
-    if (filesize == raw.size) return raw.what;
-  bool text = got > 0;
-  for (int32_t i = 0; i < got && text; ++i)
-    text = start[i] >= 0x20 || start[i] == '\t' || start[i] == '\n' || start[i] == '\r' ||
-           start[i] == '\f';
-  return text ? "text" : nullptr;
-}
+  Listings& listings;
+  std::vector<D88SectorHeader>& headers;
+};
 
 }  // namespace
-
-std::string IdText(int32_t c, int32_t h, int32_t r, int32_t n) {
-  return Format("%d/%d/%d/%d", static_cast<int>(c), static_cast<int>(h),
-                static_cast<int>(r), static_cast<int>(n));
-}
 
 Inspector::Inspector() : headers(kMaxListed), ids(kMaxListed) {}
 
 ImageFindings Inspector::InspectImage(D88Image& image) {
   filesize = image.GetFileSize();
   disk1seen = false;
-  starts.clear();
-  ImageFindings findings = {filesize, image.GetDiskCount(), true, true, nullptr, {}};
+  listings.Clear();
+  ImageFindings findings = {filesize, image.GetDiskCount(), ClassifyFile(image), {}};
   const int32_t count = findings.diskcount;
   if (count == 0) {
     if (filesize > 0)
-      findings.notes.push_back(
-          {"file-too-short",
-           Format("the file's %lld bytes are too few for a 688-byte disk header",
-                  static_cast<long long>(filesize))});
-    return findings;
-  }
-  D88DiskHeader first;
-  if (image.ReadDiskHeader(0, first) && !CanBeDiskHeader(first)) {
-    findings.plausible = false;
+      findings.notes.push_back(MakeNote(NoteCode::filetooshort, filesize));
     return findings;
   }
   // Where the chain of disks stops, and what lies beyond it.
   const int64_t last = image.GetDiskStart(count - 1);
   const int64_t end = image.GetChainEnd();
   if (filesize < 0 || end <= last || end >= filesize) return findings;
-  if (count < kMaxDisks)
-    findings.notes.push_back(
-        {"trailing-bytes", Format("%lld bytes after the last disk belong to no disk",
-                                  static_cast<long long>(filesize - end))});
-  else
-    findings.notes.push_back(
-        {"disk-limit",
-         Format("only 64 disks are read: the %lld bytes from offset %lld on are not",
-                static_cast<long long>(filesize - end), static_cast<long long>(end))});
+  findings.notes.push_back(
+      MakeNote(count < kMaxDisks ? NoteCode::trailingbytes : NoteCode::disklimit,
+               filesize - end, end));
   return findings;
-}
-
-void Inspector::Decide(D88Image& image, const std::vector<DiskDiagnosis>& disks,
-                       ImageFindings& findings) {
-  for (const DiskDiagnosis& disk : disks)
-    if (disk.identification.kind != DiskKind::unrecognised) return;
-  findings.d88 = false;
-  findings.lookslike = LooksLike(image, filesize);
 }
 
 DiskFindings Inspector::InspectDisk(D88Image& image, const DiskDiagnosis& diagnosis,
@@ -138,82 +100,53 @@ DiskFindings Inspector::InspectDisk(D88Image& image, const DiskDiagnosis& diagno
                            image.GetMediaType(),
                            image.GetWriteProtect(),
                            image.GetDiskSize(),
+                           image.GetTrackTableLength(),
                            {},
                            {}};
+  const bool shortheader = findings.tracks == kShortTrackCount;
+  const int32_t header = shortheader ? kShortHeaderSize : D88DiskHeader::size;
   std::vector<Note>& notes = findings.headernotes;
   const int64_t size = findings.disksize;
   if (size == 0)
-    notes.push_back({"disk-size-zero",
-                     "disk size 0: the next disk is this one again, at the same offset, "
-                     "until 64 are counted"});
+    notes.push_back(MakeNote(NoteCode::disksizezero));
   else if (size < 0)
-    notes.push_back(
-        {"disk-size-negative",
-         Format("disk size %lld is negative: the next disk starts before this one",
-                static_cast<long long>(size))});
-  else if (size < D88DiskHeader::size)
-    notes.push_back({"disk-size-small",
-                     Format("disk size %lld is smaller than the 688-byte header: the "
-                            "next disk starts inside this one",
-                            static_cast<long long>(size))});
+    notes.push_back(MakeNote(NoteCode::disksizenegative, size));
+  else if (size < header)
+    notes.push_back(MakeNote(NoteCode::disksizesmall, size, header));
   const int64_t end = findings.offset + size;
   if (size > 0 && filesize >= 0 && end > filesize)
-    notes.push_back(
-        {"disk-past-file", Format("the disk runs %lld bytes past the end of the file",
-                                  static_cast<long long>(end - filesize))});
+    notes.push_back(MakeNote(NoteCode::diskpastfile, end - filesize));
 
   int32_t past = 0, negative = 0, firstpast = -1, firstnegative = -1;
-  bool shortheader = false;
-  for (int32_t track = 0; track < kTrackCount; ++track) {
+  for (int32_t track = 0; track < findings.tracks; ++track) {
     const int32_t entry = image.GetTrackOffset(track);
-    if (entry > 0 && entry < D88DiskHeader::size) {
-      notes.push_back({"track-in-header",
-                       Format("track %d's offset %d lies inside the 688-byte disk header",
-                              static_cast<int>(track), static_cast<int>(entry))});
-      shortheader = shortheader || entry == kShortHeader;
-    }
+    if (entry > 0 && entry < header)
+      notes.push_back(MakeNote(NoteCode::trackinheader, track, entry, header));
     if (entry > 0 && entry > size && past++ == 0) firstpast = track;
     if (entry < 0 && negative++ == 0) firstnegative = track;
   }
-  if (shortheader)
-    notes.push_back({"short-header",
-                     "a track starts at 0x2A0: the disk header is likely 0x2A0 bytes "
-                     "long, and track table entries 160 to 163 are then bytes of the "
-                     "first track"});
+  if (shortheader) notes.push_back(MakeNote(NoteCode::shortheader));
   if (past > 0)
-    notes.push_back(
-        {"tracks-past-size",
-         Format("%d track%s past the disk size, not read (the first: track %d at "
-                "offset %d)",
-                static_cast<int>(past), Plural(past, " lies", "s lie"),
-                static_cast<int>(firstpast),
-                static_cast<int>(image.GetTrackOffset(firstpast)))});
+    notes.push_back(MakeNote(NoteCode::trackspastsize, past, firstpast,
+                             image.GetTrackOffset(firstpast)));
   if (negative > 0)
-    notes.push_back(
-        {"tracks-negative",
-         Format("%d track%s a negative offset, not read (the first: track %d at offset "
-                "%d)",
-                static_cast<int>(negative), Plural(negative, " has", "s have"),
-                static_cast<int>(firstnegative),
-                static_cast<int>(image.GetTrackOffset(firstnegative)))});
+    notes.push_back(MakeNote(NoteCode::tracksnegative, negative, firstnegative,
+                             image.GetTrackOffset(firstnegative)));
 
   IdentificationNotes(image, diagnosis.identification, first,
                       findings.identificationnotes);
   const DiskKind kind = diagnosis.identification.kind;
-  if (kind == DiskKind::disk2 && !disk1seen && diagnosis.filecount > 0)
-    findings.identificationnotes.push_back(
-        {"set-order",
-         Format("no Disk 1 comes before this Disk 2 in the image, so its music files are "
-                "numbered from %s here. Two image files of one set are cut as one when "
-                "joined first: copy /b \"Disk 1.d88\" + \"Disk 2.d88\" set.d88 on "
-                "Windows, cat \"Disk 1.d88\" \"Disk 2.d88\" > set.d88 elsewhere",
-                diagnosis.files[0].file.name)});
+  if (kind == DiskKind::disk2 && !disk1seen && diagnosis.filecount > 0) {
+    Note order = MakeNote(NoteCode::setorder);
+    order.text = diagnosis.files[0].file.name;
+    findings.identificationnotes.push_back(order);
+  }
   if (kind == DiskKind::disk1) disk1seen = true;
   return findings;
 }
 
 // Why the identification sector said what it said: from how its read ended, and
-// where it was not found, from what track 0 holds.
+// where it was not found, from what track 0 holds as its listing gave it.
 void Inspector::IdentificationNotes(D88Image& image, const Identification& identification,
                                     const TrackFindings* first,
                                     std::vector<Note>& notes) {
@@ -222,161 +155,150 @@ void Inspector::IdentificationNotes(D88Image& image, const Identification& ident
   switch (read.stop) {
     case RunStop::whole:
       if (identification.oddoffset >= 0)
-        notes.push_back(
-            {"id-value",
-             Format("the value is the OR of the sector's 256 bytes; the first "
-                    "byte other than 0 and 1 is 0x%02X, at offset %d",
-                    static_cast<unsigned>(identification.oddbyte),
-                    static_cast<int>(identification.oddoffset))});
+        notes.push_back(MakeNote(NoteCode::idvalue, identification.oddbyte,
+                                 identification.oddoffset));
       return;
-    case RunStop::trackabsent:
-      if (image.GetTrackOffset(id.track) == 0)
-        notes.push_back({"id-track-absent", "track 0 is absent"});
+    case RunStop::trackabsent: {
+      const int32_t entry = image.GetTrackOffset(id.track);
+      if (entry == 0)
+        notes.push_back(MakeNote(NoteCode::idtrackabsent));
       else
-        notes.push_back({"id-track-unreadable", "track 0 cannot be read"});
+        notes.push_back(MakeNote(NoteCode::idtrackunreadable, entry));
       return;
+    }
     case RunStop::sectorshort:
+      // Where the header gives fewer bytes than are asked, that is why, wherever
+      // the file ends.
       if (read.datasize < read.wanted)
-        notes.push_back({"id-data-size", Format("its header gives it %d data bytes",
-                                                static_cast<int>(read.datasize))});
+        notes.push_back(MakeNote(NoteCode::iddatasize, read.datasize));
       else
-        notes.push_back(
-            {"id-file-ends", Format("the file ends after %d of its data bytes",
-                                    static_cast<int>(read.delivered))});
+        notes.push_back(MakeNote(NoteCode::idfileends, read.delivered));
       return;
     case RunStop::sectornotfound:
       break;
   }
   if (first == nullptr) return;
-  // Track 0 as the view lists it; where an earlier track started at the same
-  // place, it was listed there, and is listed here once more for this.
-  const D88SectorHeader* listing = first->headers;
-  int32_t listed = first->listed;
-  if (first->samedisk >= 0) {
-    listed = image.ReadTrackHeaders(id.track, headers.data(), kMaxListed);
-    listing = headers.data();
+  // Track 0 as it was listed: its own headers, then those of the earlier listings
+  // it ended on, from where it met them; each listing keeps what this needs.
+  bool exact = false, more = false;
+  std::vector<uint32_t> others;
+  int32_t listing = first->listing, from = 0;
+  if (listing < 0 && first->reached.exact) {
+    listing = first->reached.listing;
+    from = first->reached.index;
   }
-  std::string others;
-  bool exact = false;
-  for (int32_t i = 0; i < listed; ++i) {
-    const D88SectorHeader& header = listing[i];
-    if (header.r != id.r) continue;
-    if (header.c == id.c && header.h == id.h && header.n == id.n)
-      exact = true;
-    else
-      others += (others.empty() ? "" : ", ") + Id(header);
+  for (int32_t followed = 0; listing >= 0 && followed < kMaxFollowed; ++followed) {
+    const Listed& listed = listings.Get(listing);
+    const RSeen& seen = listed.rseen;
+    exact = exact || seen.lastexact >= from;
+    for (int32_t i = 0; i < seen.kept; ++i) {
+      if (seen.firsts[i] < from ||
+          std::find(others.begin(), others.end(), seen.ids[i]) != others.end())
+        continue;
+      if (others.size() == kNamed)
+        more = true;
+      else
+        others.push_back(seen.ids[i]);
+    }
+    more = more || seen.more;
+    if (!listed.into.exact) break;
+    listing = listed.into.listing;
+    from = listed.into.index;
   }
-  if (exact)
-    notes.push_back({"id-search-stops",
-                     "sector 0/0/16/1 is listed on track 0, but a search stops before "
-                     "it: the sector counts end it sooner"});
-  else if (!others.empty())
-    notes.push_back(
-        {"id-other-ids", "track 0 holds R 16 only as " + others + ", not as 0/0/16/1"});
-  else
-    notes.push_back({"id-no-sector", "track 0 holds no sector R 16"});
+  if (exact) {
+    notes.push_back(MakeNote(NoteCode::idsearchstops));
+  } else if (!others.empty()) {
+    Note note = MakeNote(NoteCode::idotherids, more ? 1 : 0);
+    note.ids = others;
+    notes.push_back(note);
+  } else {
+    notes.push_back(MakeNote(NoteCode::idnosector));
+  }
 }
 
 bool Inspector::InspectTrack(D88Image& image, int32_t disk, int32_t track,
                              TrackFindings& findings) {
-  findings = {track, 0, headers.data(), -1, -1, {}};
-  if (!image.HasTrack(track)) return false;
-  // A track that starts where one listed before starts holds the same sectors:
-  // said once, however many disks or tracks point there.
-  const int64_t start =
-      static_cast<int64_t>(image.GetDiskOffset()) + image.GetTrackOffset(track);
-  auto seen = starts.find(start);
-  if (seen != starts.end()) {
-    findings.samedisk = seen->second.first;
-    findings.sametrack = seen->second.second;
-    return true;
+  findings = {track, 0, headers.data(), -1, {}, -1, -1, {}};
+  const int64_t start = image.GetTrackStart(track);
+  if (start < 0) return false;
+  TrackWalk walk(listings, headers);
+  listings.BeginWalk();
+  const ListingEnd end = image.ListHeaders(start, 0, kMaxListed, walk);
+  if (end == ListingEnd::stopped) findings.reached = listings.Find(image, walk.stoppedat);
+  if (findings.reached.listing >= 0) {
+    const Listed& reached = listings.Get(findings.reached.listing);
+    findings.reacheddisk = reached.disk;
+    findings.reachedtrack = reached.track;
   }
-  findings.listed = image.ReadTrackHeaders(track, headers.data(), kMaxListed);
-  if (findings.listed == 0) return false;
-  starts[start] = {disk, track};
-  TrackNotes(findings.listed, findings.notes);
+  Listed listed = {disk,       track, walk.first,   walk.last,
+                   walk.count, 0,     ListingRef(), walk.rseen};
+  if (findings.reached.exact) listed.into = findings.reached;
+  findings.listing = listings.EndWalk(listed);
+  findings.listed = walk.count;
+  if (walk.count == 0) return findings.reached.listing >= 0;
+  TrackNotes(walk.count, end, findings.notes);
   return true;
 }
 
 // How many of `listed` headers match, and the first of them, as one note.
 template <typename Match>
 void Summary(const std::vector<D88SectorHeader>& headers, int32_t listed, Match match,
-             const char* code, const char* what, std::vector<Note>& notes) {
+             NoteCode code, std::vector<Note>& notes) {
   int32_t count = 0;
-  std::string first;
+  Note note = MakeNote(code);
   for (int32_t i = 0; i < listed; ++i) {
     const D88SectorHeader& header = headers[static_cast<size_t>(i)];
-    std::string detail;
+    int64_t detail = 0;
     if (!match(header, detail)) continue;
-    if (count++ == 0) first = Id(header) + detail;
+    if (count++ == 0) {
+      note.id = Id(header);
+      note.numbers[1] = detail;
+    }
   }
-  if (count > 0)
-    notes.push_back(
-        {code, Format("%s in %d sector%s (the first: %s)", what, static_cast<int>(count),
-                      Plural(count, "", "s"), first.c_str())});
+  note.numbers[0] = count;
+  if (count > 0) notes.push_back(note);
 }
 
 // The flags of a sector header that are only shown: 0 is the common value of
-// each; another value is noted, by name where it has one.
+// each; another value is noted.
 struct Flag {
   int32_t D88SectorHeader::*field;
-  const char* code;
-  const char* what;
-  const char* detail;  // the value's format
-  int32_t named;       // a value with a name of its own
-  const char* name;
+  NoteCode code;
 };
 constexpr Flag kFlags[] = {
-    {&D88SectorHeader::density, "density", "a density other than double",
-     ", density 0x%02X", 0x40, ", single density"},
-    {&D88SectorHeader::deleted, "deleted", "a deleted data mark", ", 0x%02X", -1, ""},
-    {&D88SectorHeader::status, "status", "a status from the drive that read them",
-     ", status 0x%02X", -1, ""},
+    {&D88SectorHeader::density, NoteCode::density},
+    {&D88SectorHeader::deleted, NoteCode::deleted},
+    {&D88SectorHeader::status, NoteCode::status},
 };
 
-void Inspector::TrackNotes(int32_t listed, std::vector<Note>& notes) {
+void Inspector::TrackNotes(int32_t listed, ListingEnd end, std::vector<Note>& notes) {
   const D88SectorHeader& first = headers[0];
-  const D88SectorHeader& last = headers[static_cast<size_t>(listed) - 1];
-  if (listed == kMaxListed) {
-    notes.push_back({"listing-limit", Format("the listing stops at %d sectors",
-                                             static_cast<int>(kMaxListed))});
-  } else if (last.sectorcount != listed && first.sectorcount > listed) {
-    notes.push_back(
-        {"track-cut-off",
-         Format("the file ends inside the track, after %d of the %d sectors "
-                "its first header counts",
-                static_cast<int>(listed), static_cast<int>(first.sectorcount))});
-  }
-  if (first.sectorcount == 0)
-    notes.push_back(
-        {"count-zero",
-         Format("the first header's sector count is 0, which does not end the "
-                "listing: it runs on past the track (%d header%s listed)",
-                static_cast<int>(listed), Plural(listed, "", "s"))});
+  if (end == ListingEnd::limit)
+    notes.push_back(MakeNote(NoteCode::listinglimit, kMaxListed));
+  else if (end == ListingEnd::fileend && first.sectorcount > listed)
+    notes.push_back(MakeNote(NoteCode::trackcutoff, listed, first.sectorcount));
+  if (first.sectorcount == 0) notes.push_back(MakeNote(NoteCode::countzero, listed));
   for (int32_t i = 1; i < listed; ++i) {
     const D88SectorHeader& header = headers[static_cast<size_t>(i)];
     if (header.sectorcount == first.sectorcount) continue;
-    notes.push_back({"counts-differ",
-                     Format("sector counts differ: %d in the first header, %d in %s",
-                            static_cast<int>(first.sectorcount),
-                            static_cast<int>(header.sectorcount), Id(header).c_str())});
+    Note note = MakeNote(NoteCode::countsdiffer, first.sectorcount, header.sectorcount);
+    note.id = Id(header);
+    notes.push_back(note);
     break;
   }
   Summary(
       headers, listed,
-      [](const D88SectorHeader& header, std::string& detail) {
+      [](const D88SectorHeader& header, int64_t& detail) {
         if (header.n <= 23 && header.datasize == (128 << header.n)) return false;
-        detail = Format(", %d bytes", static_cast<int>(header.datasize));
+        detail = header.datasize;
         return true;
       },
-      "data-size", "a data size other than 128 << N", notes);
+      NoteCode::datasize, notes);
 
   // IDs that appear more than once: a search finds the first of each. Counted on
-  // a sorted copy, then named in file order.
-  for (int32_t i = 0; i < listed; ++i) {
-    const D88SectorHeader& header = headers[static_cast<size_t>(i)];
-    ids[static_cast<size_t>(i)] = SectorId(header.c, header.h, header.r, header.n);
-  }
+  // a sorted copy, then named by the first header in file order whose ID repeats.
+  for (int32_t i = 0; i < listed; ++i)
+    ids[static_cast<size_t>(i)] = Id(headers[static_cast<size_t>(i)]);
   std::sort(ids.begin(), ids.begin() + listed);
   int32_t repeated = 0;
   for (int32_t i = 1; i < listed; ++i)
@@ -385,28 +307,22 @@ void Inspector::TrackNotes(int32_t listed, std::vector<Note>& notes) {
       ++repeated;
   if (repeated > 0) {
     for (int32_t i = 0; i < listed; ++i) {
-      const D88SectorHeader& header = headers[static_cast<size_t>(i)];
-      const uint32_t id = SectorId(header.c, header.h, header.r, header.n);
+      const uint32_t id = Id(headers[static_cast<size_t>(i)]);
       auto range = std::equal_range(ids.begin(), ids.begin() + listed, id);
       const auto times = range.second - range.first;
       if (times < 2) continue;
-      notes.push_back(
-          {"repeated-ids",
-           Format("%d ID%s more than once; a search finds the first (the first: %s, %d "
-                  "times)",
-                  static_cast<int>(repeated), Plural(repeated, " appears", "s appear"),
-                  Id(header).c_str(), static_cast<int>(times))});
+      Note note = MakeNote(NoteCode::repeatedids, repeated, times);
+      note.id = id;
+      notes.push_back(note);
       break;
     }
   }
   for (const Flag& flag : kFlags)
     Summary(
         headers, listed,
-        [&flag](const D88SectorHeader& header, std::string& detail) {
-          const int32_t value = header.*flag.field;
-          if (value == 0x00) return false;
-          detail = value == flag.named ? flag.name : Format(flag.detail, value);
-          return true;
+        [&flag](const D88SectorHeader& header, int64_t& detail) {
+          detail = header.*flag.field;
+          return detail != 0x00;
         },
-        flag.code, flag.what, notes);
+        flag.code, notes);
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "classify.h"
 #include "d88image.h"
 #include "diagnosis.h"
 #include "encoding.h"
@@ -25,88 +26,106 @@ struct Listing {
   std::string text;     // the views append here
   bool written = true;  // false once a write has failed
 
-  // Writes what has gathered and forgets it.
-  void Flush() {
+  // Writes what has gathered and forgets it; false once any write has failed,
+  // after which the run stops: no one reads what it would write.
+  bool Flush() {
     written = WriteText(stdout, text) && written;
     text.clear();
+    return written;
   }
 };
 
 // Where the files' runs land while they are looked at, as in tarvisk.
 uint8_t transfer[kDiskBytes];
 
-// Every image through one view: each disk diagnosed once, as tarvisk diagnoses
-// it, inspected beyond that, and handed to the view as it is found; what the view
-// says of it goes out at once.
+// One image through one view: each disk diagnosed once, as tarvisk diagnoses it,
+// inspected beyond that, and handed to the view as it is found; what the view
+// says of it goes out at once. False once standard output cannot be written.
+template <typename View>
+bool WalkImage(View& view, Listing& listing, D88Image& image, Inspector& inspector,
+               const char* path) {
+  ImageFindings findings = inspector.InspectImage(image);
+  const int32_t count = findings.diskcount;
+  int32_t musiccounter = 0;
+  // Where the bytes alone say the file is no D88 image, its disks are diagnosed
+  // before anything is said of it: one tarvisk cuts a file from is an image,
+  // whatever it looks like. These diagnoses are the ones listed.
+  std::vector<DiskDiagnosis> ahead;
+  if (!findings.fileclass.settled) {
+    bool setdisk = false;
+    for (int32_t index = 0; index < count; ++index) {
+      ahead.push_back(DiagnoseDisk(image, index, musiccounter, transfer));
+      setdisk = setdisk || ahead.back().identification.kind != DiskKind::unrecognised;
+    }
+    findings.fileclass = SettleFileClass(findings.fileclass, setdisk);
+  }
+  view.Image(path, findings);
+  const bool d88 = findings.fileclass.kind == FileKind::d88;
+  for (int32_t index = 0; d88 && index < count; ++index) {
+    const size_t known = static_cast<size_t>(index);
+    const DiskDiagnosis diagnosis =
+        known < ahead.size() ? ahead[known]
+                             : DiagnoseDisk(image, index, musiccounter, transfer);
+    // A disk diagnosed ahead is selected again to be inspected.
+    if (!diagnosis.selected || (known < ahead.size() && !image.SelectDisk(index))) {
+      view.Disk(diagnosis, nullptr);
+      view.EndDisk();
+      if (!listing.Flush()) return false;
+      continue;
+    }
+    // Track 0 is inspected first: a failed identification is explained from it.
+    TrackFindings track;
+    const bool first =
+        View::WantsTracks() && inspector.InspectTrack(image, index, 0, track);
+    const DiskFindings disk =
+        inspector.InspectDisk(image, diagnosis, View::WantsTracks() ? &track : nullptr);
+    view.Disk(diagnosis, &disk);
+    if (View::WantsTracks()) {
+      if (!listing.Flush()) return false;
+      if (first) {
+        view.Track(track);
+        if (!listing.Flush()) return false;
+      }
+      for (int32_t number = 1; number < disk.tracks; ++number) {
+        if (!inspector.InspectTrack(image, index, number, track)) continue;
+        view.Track(track);
+        if (!listing.Flush()) return false;
+      }
+    }
+    view.EndDisk();
+    if (!listing.Flush()) return false;
+  }
+  view.EndImage();
+  return listing.Flush();
+}
+
+// Every image through one view, one after another; an image that cannot be
+// opened is said on standard error, where it falls among the listings.
 template <typename View>
 int Walk(View& view, Listing& listing, const std::vector<const char*>& images) {
   D88Image image;
   Inspector inspector;
   int status = 0;
-  for (const char* path : images) {
+  bool going = true;
+  for (size_t i = 0; going && i < images.size(); ++i) {
+    const char* path = images[i];
     const std::string shown = Shown(ValidUtf8(path));
     if (!image.Open(path)) {
       const std::string reason = OpenFailureText(image.GetOpenFailure());
       const std::string line = shown + ": cannot open: " + reason + "\n";
-      // Said where it falls among the listings.
-      listing.Flush();
-      std::fflush(stdout);
+      going = listing.Flush() && std::fflush(stdout) == 0;
+      if (!going) break;
       WriteText(stderr, line);
       view.OpenFailure(path, reason);
       status = 1;
       continue;
     }
-    ImageFindings findings = inspector.InspectImage(image);
-    const int32_t count = findings.diskcount;
-    int32_t musiccounter = 0;
-    // Where the first header cannot be a disk header, the disks are diagnosed
-    // before anything is said of the image: one tarvisk cuts a file from is an
-    // image, however odd its first header.
-    std::vector<DiskDiagnosis> ahead;
-    if (!findings.plausible) {
-      for (int32_t index = 0; index < count; ++index)
-        ahead.push_back(DiagnoseDisk(image, index, musiccounter, transfer));
-      inspector.Decide(image, ahead, findings);
-    }
-    view.Image(path, findings);
-    for (int32_t index = 0; findings.d88 && index < count; ++index) {
-      const size_t known = static_cast<size_t>(index);
-      const DiskDiagnosis diagnosis =
-          known < ahead.size() ? ahead[known]
-                               : DiagnoseDisk(image, index, musiccounter, transfer);
-      // A disk diagnosed ahead is selected again to be inspected.
-      if (!diagnosis.selected || (known < ahead.size() && !image.SelectDisk(index))) {
-        view.Disk(diagnosis, nullptr);
-        view.EndDisk();
-        continue;
-      }
-      // Track 0 is inspected first: a failed identification is explained from it.
-      TrackFindings track;
-      const bool first =
-          View::WantsTracks() && inspector.InspectTrack(image, index, 0, track);
-      const DiskFindings disk =
-          inspector.InspectDisk(image, diagnosis, View::WantsTracks() ? &track : nullptr);
-      view.Disk(diagnosis, &disk);
-      if (View::WantsTracks()) {
-        listing.Flush();
-        if (first) {
-          view.Track(track);
-          listing.Flush();
-        }
-        for (int32_t number = 1; number < kTrackCount; ++number) {
-          if (!inspector.InspectTrack(image, index, number, track)) continue;
-          view.Track(track);
-          listing.Flush();
-        }
-      }
-      view.EndDisk();
-      listing.Flush();
-    }
-    view.EndImage();
+    going = WalkImage(view, listing, image, inspector, path);
+  }
+  if (going) {
+    view.End();
     listing.Flush();
   }
-  view.End();
-  listing.Flush();
   if (std::fflush(stdout) != 0 || std::ferror(stdout) || !listing.written) {
     WriteText(stderr, kCannotWriteOutput);
     status = 1;

@@ -4,13 +4,51 @@
 
 namespace {
 
+void Id(JsonWriter& json, uint32_t id) {
+  json.BeginObject();
+  const char* parts[] = {"c", "h", "r", "n"};
+  for (int shift = 24, i = 0; shift >= 0; shift -= 8, ++i) {
+    json.Key(parts[i]);
+    json.Number((id >> shift) & 0xFF);
+  }
+  json.EndObject();
+}
+
+// Each note as its code, its fields by the names its shape gives them, and its
+// sentence.
 void Notes(JsonWriter& json, const std::vector<Note>& notes) {
   for (const Note& note : notes) {
+    const NoteShape& shape = ShapeOf(note.code);
     json.BeginObject();
     json.Key("code");
-    json.String(note.code);
+    json.String(shape.word);
+    json.Key("fields");
+    json.BeginObject();
+    for (size_t i = 0; i < 3 && shape.numbers[i] != nullptr; ++i) {
+      json.Key(shape.numbers[i]);
+      json.Number(note.numbers[i]);
+    }
+    switch (shape.extra) {
+      case Extra::none:
+        break;
+      case Extra::id:
+        json.Key(shape.extraname);
+        Id(json, note.id);
+        break;
+      case Extra::ids:
+        json.Key(shape.extraname);
+        json.BeginArray();
+        for (const uint32_t id : note.ids) Id(json, id);
+        json.EndArray();
+        break;
+      case Extra::text:
+        json.Key(shape.extraname);
+        json.String(note.text);
+        break;
+    }
+    json.EndObject();
     json.Key("text");
-    json.String(note.text);
+    json.String(NoteText(note));
     json.EndObject();
   }
 }
@@ -84,10 +122,22 @@ JsonView::JsonView(std::string& text, bool listtracks)
   json.BeginArray();
 }
 
+// The path as text, and where it is not UTF-8, its bytes beside it, so that a
+// script can open the very file.
+void JsonView::Path(const std::string& path) {
+  json.Key("path");
+  if (IsValidUtf8(path)) {
+    json.String(path);
+    return;
+  }
+  json.String(ReplacedUtf8(path));
+  json.Key("path_hex");
+  json.String(HexBytes(path));
+}
+
 void JsonView::OpenFailure(const std::string& path, const std::string& reason) {
   json.BeginObject();
-  json.Key("path");
-  json.String(ValidUtf8(path));
+  Path(path);
   json.Key("error");
   json.String("cannot open: " + reason);
   json.EndObject();
@@ -95,19 +145,21 @@ void JsonView::OpenFailure(const std::string& path, const std::string& reason) {
 
 void JsonView::Image(const std::string& path, const ImageFindings& image) {
   json.BeginObject();
-  json.Key("path");
-  json.String(ValidUtf8(path));
+  Path(path);
   json.Key("size");
   if (image.filesize >= 0)
     json.Number(image.filesize);
   else
     json.Null();
+  const FileClass& fileclass = image.fileclass;
   json.Key("d88");
-  json.Bool(image.d88);
-  if (!image.d88) {
+  json.Bool(fileclass.kind != FileKind::other);
+  json.Key("class");
+  json.String(ClassWord(fileclass.kind));
+  if (fileclass.kind == FileKind::other) {
     json.Key("looks_like");
-    if (image.lookslike != nullptr)
-      json.String(image.lookslike);
+    if (fileclass.lookslike != nullptr)
+      json.String(fileclass.lookslike);
     else
       json.Null();
   }
@@ -152,6 +204,8 @@ void JsonView::Disk(const DiskDiagnosis& diagnosis, const DiskFindings* findings
       json.Key("first_odd_byte");
       Pair(json, "offset", identification.oddoffset, "value", identification.oddbyte);
     }
+    json.Key("formatted_empty");
+    json.Bool(FormattedEmpty(identification));
   }
   json.EndObject();
 
@@ -190,10 +244,7 @@ void JsonView::Track(const TrackFindings& track) {
   json.BeginObject();
   json.Key("track");
   json.Number(track.track);
-  if (tracks && track.samedisk >= 0) {
-    json.Key("same_as");
-    Pair(json, "disk", track.samedisk, "track", track.sametrack);
-  } else if (tracks) {
+  if (tracks) {
     json.Key("sectors");
     json.BeginArray();
     for (int32_t i = 0; i < track.listed; ++i) {
@@ -201,6 +252,23 @@ void JsonView::Track(const TrackFindings& track) {
       json.String(IdText(header.c, header.h, header.r, header.n));
     }
     json.EndArray();
+    const ListingRef& reached = track.reached;
+    if (reached.listing >= 0) {
+      json.Key(reached.exact ? "same_as" : "runs_into");
+      json.BeginObject();
+      json.Key("disk");
+      json.Number(track.reacheddisk);
+      json.Key("track");
+      json.Number(track.reachedtrack);
+      if (reached.exact) {
+        json.Key("sector");
+        json.Number(reached.index + 1);
+      } else {
+        json.Key("offset");
+        json.Number(reached.position);
+      }
+      json.EndObject();
+    }
   }
   json.Key("notes");
   json.BeginArray();

@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-const char kInfoUsage[] = "Usage: d88info [--brief | --json] [--tracks] [--] d88file...\n";
+const char kInfoUsage[] =
+    "Usage: d88info [--brief | --json] [--tracks] [--] d88file...\n";
 const char kInfoHelp[] =
     "Usage: d88info [--brief | --json] [--tracks] [--] d88file...\n"
     "Shows what D88 image files hold, what tarvisk would cut from each disk, and\n"
@@ -13,15 +14,32 @@ const char kInfoHelp[] =
     "  --json     one JSON document for all the images\n"
     "  --tracks   also list the sector IDs of every track\n"
     "  --version  the version\n"
-    "  -h, --help this text\n"
+    "  -h, --help this text (on Windows also /?)\n"
     "  --         what follows is an image, even when it starts with -\n";
+
+namespace {
+
+// "/?", how every Windows program is asked for its help; a path elsewhere.
+bool WindowsHelp(const char* argument) {
+#ifdef _WIN32
+  return std::strcmp(argument, "/?") == 0;
+#else
+  (void)argument;
+  return false;
+#endif
+}
+
+}  // namespace
 
 Options ReadOptions(int argc, char** argv) {
   Options options;
   bool brief = false, json = false, paths = false;
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
-    if (paths || argument[0] != '-' || std::strcmp(argument, "-") == 0) {
+    // "-" alone is a file of that name: standard input is no image, which is
+    // read by position.
+    if (paths || (argument[0] != '-' && !WindowsHelp(argument)) ||
+        std::strcmp(argument, "-") == 0) {
       options.images.push_back(argument);
     } else if (std::strcmp(argument, "--") == 0) {
       paths = true;
@@ -31,7 +49,8 @@ Options ReadOptions(int argc, char** argv) {
       json = true;
     } else if (std::strcmp(argument, "--tracks") == 0) {
       options.tracks = true;
-    } else if (std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0) {
+    } else if (std::strcmp(argument, "-h") == 0 || std::strcmp(argument, "--help") == 0 ||
+               WindowsHelp(argument)) {
       options.help = true;
     } else if (std::strcmp(argument, "--version") == 0) {
       options.version = true;

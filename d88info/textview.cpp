@@ -5,15 +5,16 @@
 namespace {
 
 void AddNotes(std::string& out, const char* indent, const std::vector<Note>& notes) {
-  for (const Note& note : notes) out += indent + std::string("note: ") + note.text + "\n";
+  for (const Note& note : notes)
+    out += indent + std::string("note: ") + NoteText(note) + "\n";
 }
 
 }  // namespace
 
 void TextView::Image(const std::string& path, const ImageFindings& image) {
   if (several) out += "image: " + Shown(ValidUtf8(path)) + "\n";
-  if (!image.d88) {
-    out += NotAnImageText(image) + "\n";
+  if (image.fileclass.kind == FileKind::other) {
+    out += FileClassText(image.fileclass) + "\n";
     return;
   }
   const int32_t count = image.diskcount;
@@ -78,19 +79,26 @@ void TextView::Track(const TrackFindings& track) {
   if (!tracks) {
     // Without the listing, a track is named only where something is odd about it.
     for (const Note& note : track.notes)
-      out += "  note: track " + number + ": " + note.text + "\n";
-    return;
-  }
-  if (track.samedisk >= 0) {
-    out += "  track " + number + ": same sectors as disk " +
-           std::to_string(track.samedisk) + " track " + std::to_string(track.sametrack) +
-           "\n";
+      out += "  note: track " + number + ": " + NoteText(note) + "\n";
     return;
   }
   out += "  track " + number + ":";
   for (int32_t i = 0; i < track.listed; ++i) {
     const D88SectorHeader& header = track.headers[i];
     out += " " + IdText(header.c, header.h, header.r, header.n);
+  }
+  const ListingRef& reached = track.reached;
+  if (reached.listing >= 0) {
+    out += track.listed > 0 ? ", then " : " ";
+    const std::string listing = "disk " + std::to_string(track.reacheddisk) + " track " +
+                                std::to_string(track.reachedtrack);
+    if (reached.exact)
+      out +=
+          "same sectors as " + listing +
+          (reached.index > 0 ? " from sector " + std::to_string(reached.index + 1) : "");
+    else
+      out += "runs into " + listing + " at offset " + std::to_string(reached.position) +
+             ", between its sectors";
   }
   out += "\n";
   AddNotes(out, "    ", track.notes);

@@ -68,6 +68,8 @@ class JsonView {
   void End();
 
  private:
+  void Path(const std::string& path);
+
   std::string& out;
   JsonWriter json;
   bool tracks;

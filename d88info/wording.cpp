@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "findings.h"
+#include "notes.h"
 
 const char* MediaName(int32_t mediatype) {
   switch (mediatype) {
@@ -52,7 +52,12 @@ std::string KindText(const Identification& identification) {
   char value[8];
   std::snprintf(value, sizeof value, "0x%02X",
                 static_cast<unsigned>(identification.value));
-  return std::string("not recognised: identification value ") + value;
+  return std::string("not recognised: identification value ") + value +
+         (FormattedEmpty(identification) ? " (a formatted, empty disk)" : "");
+}
+
+bool FormattedEmpty(const Identification& identification) {
+  return identification.read.stop == RunStop::whole && identification.fill == kFormatFill;
 }
 
 std::string ReadText(const RunEnd& read) {
@@ -73,9 +78,16 @@ std::string ReadText(const RunEnd& read) {
   return "ok";
 }
 
-std::string NotAnImageText(const ImageFindings& image) {
-  if (image.lookslike == nullptr) return "not a D88 image";
-  return std::string("not a D88 image: it looks like ") + image.lookslike;
+const char* ClassWord(FileKind kind) {
+  switch (kind) {
+    case FileKind::d88:
+      break;
+    case FileKind::other:
+      return "not_d88";
+    case FileKind::tooshort:
+      return "too_short";
+  }
+  return "d88";
 }
 
 const char* StatusWord(RunStop stop) {

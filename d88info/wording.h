@@ -12,12 +12,15 @@
 const char* MediaName(int32_t mediatype);
 // "no", "yes" or "unknown".
 const char* WriteProtectName(int32_t value);
-// "Disk 1", "Disk 2" or "not recognised: " and why.
+// "Disk 1", "Disk 2" or "not recognised: " and why; an identification sector of
+// nothing but 0xE5, as formatting leaves it, adds "(a formatted, empty disk)".
 std::string KindText(const Identification& identification);
+// Whether the identification sector holds nothing but what formatting writes.
+bool FormattedEmpty(const Identification& identification);
 // Why a run was not read whole, with its figures; "ok" when it was.
 std::string ReadText(const RunEnd& read);
-// "not a D88 image", and what the file looks like where that was told.
-std::string NotAnImageText(const ImageFindings& image);
+// "d88", "not_d88" or "too_short": a word for scripts.
+const char* ClassWord(FileKind kind);
 // "ok", "track_absent", "not_found" or "short": a word for scripts.
 const char* StatusWord(RunStop stop);
 // Why an image could not be opened, in the system's words where it has them.

@@ -85,7 +85,9 @@ std::vector<std::wstring> ExpandWildcards(const std::vector<std::wstring>& argum
   bool options = true;
   for (size_t i = 0; i < arguments.size(); ++i) {
     const std::wstring& argument = arguments[i];
-    if (i == 0 || (options && !argument.empty() && argument[0] == L'-')) {
+    // "/?" asks for help: an option, though it looks like a pattern.
+    if (i == 0 ||
+        (options && ((!argument.empty() && argument[0] == L'-') || argument == L"/?"))) {
       if (i > 0 && argument == L"--") options = false;
       expanded.push_back(argument);
       continue;

@@ -129,6 +129,19 @@ Bytes SetImage() {
   return Concat({SetDisk(1).Build(), SetDisk(2).Build()});
 }
 
+Bytes ChainImage() {
+  constexpr uint32_t kDiskSize = 64 * 1024;
+  DiskBuilder disk;
+  disk.name = ToBytes("CHAIN DISK");
+  disk.overridesize = true;
+  disk.disksize = kDiskSize;
+  for (int32_t track = 0; track < 164; ++track)
+    disk.trackentries[track] = static_cast<uint32_t>(688 + 16 * track);
+  Bytes one = disk.Build();
+  one.resize(kDiskSize, 0);
+  return Concat(std::vector<Bytes>(64, one));
+}
+
 Bytes ToBytes(const std::string& text) {
   return Bytes(text.begin(), text.end());
 }

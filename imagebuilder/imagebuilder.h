@@ -60,6 +60,11 @@ DiskBuilder CompactSetDisk(int32_t disknumber);
 DiskBuilder FormattedDisk();
 // Disk 1 then Disk 2 of the set: the sample image.
 Bytes SetImage();
+// 64 disks of 64 KiB, each a header whose 164 tracks start at the first 164 of
+// the empty sector headers (sector count 0, data size 0) that fill the rest of it:
+// every track runs on through the disks after it as one chain of headers. A
+// listing of every track from its start lists that chain again and again.
+Bytes ChainImage();
 // Data of `length` bytes that identifies disk, track and sector in a hex dump.
 Bytes SectorText(int32_t disknumber, int32_t track, int32_t r, int32_t length);
 

@@ -12,6 +12,10 @@
 
 enum class DiskKind { unrecognised, disk1, disk2 };
 
+// The byte formatting fills every sector with: an identification sector of
+// nothing else is a disk that was formatted and never written.
+constexpr int32_t kFormatFill = 0xE5;
+
 struct Identification {
   DiskKind kind;
   RunEnd read;        // how reading the identification sector ended

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <map>
 #include <nlohmann/json.hpp>
+#include <set>
 
 #include "imagebuilder.h"
 #include "programtest.h"
@@ -65,13 +67,46 @@ Json Parse(const RunResult& result) {
   return document;
 }
 
-// Whether any of `notes` (a JSON array) has `code`.
-bool HasCode(const Json& notes, const std::string& code) {
-  if (!notes.is_array()) return false;
+// The note of `code` among `notes` (a JSON array), or null.
+const Json* FindNote(const Json& notes, const std::string& code) {
+  if (!notes.is_array()) return nullptr;
   for (const Json& note : notes)
-    if (note.value("code", "") == code) return true;
-  return false;
+    if (note.value("code", "") == code) return &note;
+  return nullptr;
 }
+
+// The fields each note's code has in JSON, as the README lists them.
+const std::map<std::string, std::set<std::string>> kNoteFields = {
+    {"file-too-short", {"bytes"}},
+    {"trailing-bytes", {"bytes", "offset"}},
+    {"disk-limit", {"bytes", "offset"}},
+    {"disk-size-zero", {}},
+    {"disk-size-negative", {"size"}},
+    {"disk-size-small", {"size", "header"}},
+    {"disk-past-file", {"bytes"}},
+    {"track-in-header", {"track", "offset", "header"}},
+    {"short-header", {}},
+    {"tracks-past-size", {"count", "track", "offset"}},
+    {"tracks-negative", {"count", "track", "offset"}},
+    {"id-track-absent", {}},
+    {"id-track-unreadable", {"offset"}},
+    {"id-no-sector", {}},
+    {"id-other-ids", {"ids", "more"}},
+    {"id-search-stops", {}},
+    {"id-data-size", {"bytes"}},
+    {"id-file-ends", {"bytes"}},
+    {"id-value", {"byte", "offset"}},
+    {"set-order", {"first_file"}},
+    {"track-cut-off", {"listed", "counted"}},
+    {"count-zero", {"listed"}},
+    {"listing-limit", {"limit"}},
+    {"counts-differ", {"first", "other", "sector"}},
+    {"data-size", {"count", "bytes", "first"}},
+    {"repeated-ids", {"count", "times", "first"}},
+    {"density", {"count", "value", "first"}},
+    {"deleted", {"count", "value", "first"}},
+    {"status", {"count", "value", "first"}},
+};
 
 // The Disk 1 and Disk 2 of a small image, with one track each: a Disk 1 whose
 // file runs reach absent tracks.
@@ -89,6 +124,7 @@ TEST_F(D88InfoTest, ShowsEveryDiskAndTrack) {
   DiskBuilder disk2;
   disk2.name = ToBytes("SECOND");
   disk2.mediatype = 0x10;
+  disk2.writeprotect = 0x10;
   Bytes ones(256, 0);
   ones[100] = 1;
   disk2.tracks[0] = {Sector(0, 0, 16, 1, ones)};
@@ -126,7 +162,7 @@ TEST_F(D88InfoTest, ShowsEveryDiskAndTrack) {
       "  offset: 1016\n"
       "  name: SECOND\n"
       "  media type: 0x10 (2DD)\n"
-      "  write protect: no\n"
+      "  write protect: yes\n"
       "  disk size: 960\n"
       "  tarvisk: Disk 2\n"
       "  cut: 0 of 10 files\n"
@@ -210,6 +246,7 @@ TEST_F(D88InfoTest, ShowsEveryDiskAndTrack) {
   EXPECT_TRUE(disks[2]["kind"].is_null());
   EXPECT_EQ(disks[2]["name"], "0123456789ABCDEF");
   EXPECT_EQ(disks[2]["media"]["name"], "2HD");
+  EXPECT_EQ(disks[1]["write_protect"], Json({{"byte", 0x10}, {"name", "yes"}}));
   EXPECT_EQ(disks[3]["identification"]["value"], 0x80);
   EXPECT_EQ(disks[0]["tracks"][1]["track"], 3);
   EXPECT_EQ(disks[2]["tracks"][0]["sectors"],
@@ -266,13 +303,15 @@ TEST_F(D88InfoTest, ExplainsACutOffDisk) {
   EXPECT_EQ(files[0]["wanted"], 256);
   EXPECT_EQ(files[0]["sector"]["r"], 3);
   EXPECT_EQ(files[1]["status"], "not_found");
+  // Only a short sector has figures of what it gave.
+  EXPECT_FALSE(files[1].contains("delivered") || files[1].contains("wanted"));
   EXPECT_EQ(files[4]["status"], "ok");
 }
 
 // One fixture for each note and reason: the line the text gives, and the code or
 // status the JSON gives at its place.
 TEST_F(D88InfoTest, EachNoteAndReason) {
-  enum class Where { image, disk, identification, file, track };
+  enum class Where { image, disk, identification, formatted, file, track };
   struct Case {
     std::string what;
     Bytes image;
@@ -325,6 +364,10 @@ TEST_F(D88InfoTest, EachNoteAndReason) {
   notrack0.tracks[1] = {Sector(0, 1, 16, 1, Bytes(256, 0))};
   DiskBuilder nodata = CompactSetDisk(1);
   nodata.tracks[9][15].data.clear();
+  Bytes almostblank(256, 0xE5);
+  almostblank[200] = 0xE4;
+  DiskBuilder shortandcut = Track0({Sector(0, 0, 16, 1, Bytes(50, 0))});
+  shortandcut.tracks[0][0].datasize = 100;
 
   std::vector<Case> cases = {
       {"a file too short for a header", Bytes(100, 0),
@@ -350,12 +393,12 @@ TEST_F(D88InfoTest, EachNoteAndReason) {
       {"a disk past the end of the file", second(sized(2000)),
        "  note: the disk runs 1312 bytes past the end of the file", Where::disk,
        "disk-past-file"},
-      {"a track inside the header, at 0x2A0", second(entry(5, 0x2A0)),
-       "  note: track 5's offset 672 lies inside the 688-byte disk header", Where::disk,
+      {"a track inside the header", second(entry(5, 0x100)),
+       "  note: track 5's offset 256 lies inside the 688-byte disk header", Where::disk,
        "track-in-header"},
       {"the older, shorter header", second(entry(5, 0x2A0)),
-       "  note: a track starts at 0x2A0: the disk header is likely 0x2A0 bytes long, and "
-       "track table entries 160 to 163 are then bytes of the first track",
+       "  note: a track starts at 0x2A0: the disk header is the older one of 0x2A0 bytes, "
+       "and track table entries 160 to 163 are bytes of the first track, not tracks",
        Where::disk, "short-header"},
       {"a track past the disk size", second(entry(6, 0x7FFFFFF0)),
        "  note: 1 track lies past the disk size, not read (the first: track 6 at offset "
@@ -404,10 +447,18 @@ TEST_F(D88InfoTest, EachNoteAndReason) {
        Where::disk, "id-value"},
       {"a Disk 2 alone", CompactSetDisk(2).Build(),
        "  note: no Disk 1 comes before this Disk 2 in the image, so its music files are "
-       "numbered from MUS00 here. Two image files of one set are cut as one when joined "
-       "first: copy /b \"Disk 1.d88\" + \"Disk 2.d88\" set.d88 on Windows, cat \"Disk "
-       "1.d88\" \"Disk 2.d88\" > set.d88 elsewhere",
+       "numbered from MUS00 here. Give tarvisk both image files of the set at once, Disk 1 "
+       "first, and it numbers them as one: tarvisk \"Disk 1.d88\" \"Disk 2.d88\"",
        Where::disk, "set-order"},
+      {"a formatted, empty disk", Track0({Sector(0, 0, 16, 1, Bytes(256, 0xE5))}).Build(),
+       "  tarvisk: not recognised: identification value 0xE5 (a formatted, empty disk)",
+       Where::formatted, ""},
+      {"0xE5 but for one byte", Track0({Sector(0, 0, 16, 1, almostblank)}).Build(),
+       "  tarvisk: not recognised: identification value 0xE5", Where::identification, "ok"},
+      // The header gives 100 bytes and the file ends after 50 of them: the header
+      // is why it is short.
+      {"a data size short of the sector in a file that ends sooner", shortandcut.Build(),
+       "  note: its header gives it 100 data bytes", Where::disk, "id-data-size"},
       {"a run reaching an absent track", damaged.Build(),
        "    MUS00: 2816 bytes, track 8 R 1 to track 8 R 11: track 8 absent", Where::file,
        "track_absent"},
@@ -450,6 +501,14 @@ TEST_F(D88InfoTest, EachNoteAndReason) {
        "  note: track 0: 2 IDs appear more than once; a search finds the first (the first: "
        "0/0/1/1, 2 times)",
        Where::track, "repeated-ids"},
+      // Named by the first header in file order whose ID repeats, not the lowest ID.
+      {"repeated IDs, the higher first",
+       Track0({Sector(0, 0, 2, 4, Bytes(256, 0)), Sector(0, 0, 1, 4, Bytes(256, 0)),
+               Sector(0, 0, 2, 4, Bytes(256, 0)), Sector(0, 0, 1, 4, Bytes(256, 0))})
+           .Build(),
+       "  note: track 0: 2 IDs appear more than once; a search finds the first (the first: "
+       "0/0/2/1, 2 times)",
+       Where::track, "repeated-ids"},
       {"single density", flagged([](SectorRecord& sector) { sector.density = 0x40; }),
        "  note: track 0: a density other than double in 1 sector (the first: 0/0/2/1, "
        "single density)",
@@ -471,25 +530,42 @@ TEST_F(D88InfoTest, EachNoteAndReason) {
     EXPECT_TRUE(HasLine(text.out, c.line)) << "no line\n" << c.line << "\nin\n" << text.out;
     Json document = Parse(Info(folder, {"--json", "image.d88"}));
     const Json& image = document["images"][0];
-    bool found = c.where == Where::image && HasCode(image["notes"], c.code);
+    bool found = false;
+    const Json* note = nullptr;
+    auto look = [&](const Json& notes) {
+      if (const Json* match = FindNote(notes, c.code)) note = match;
+      found = found || note != nullptr;
+    };
+    if (c.where == Where::image) look(image["notes"]);
     for (const Json& disk : image["disks"]) {
       switch (c.where) {
         case Where::image:
           break;
         case Where::disk:
-          found = found || HasCode(disk["notes"], c.code) ||
-                  (c.code == "likely_unused" && disk["likely_unused"] == true);
+          look(disk["notes"]);
+          found = found || (c.code == "likely_unused" && disk["likely_unused"] == true);
           break;
         case Where::identification:
           found = found || disk["identification"]["status"] == c.code;
+          break;
+        case Where::formatted:
+          found = found || disk["identification"]["formatted_empty"] == true;
           break;
         case Where::file:
           for (const Json& file : disk["files"]) found = found || file["status"] == c.code;
           break;
         case Where::track:
-          for (const Json& track : disk["tracks"]) found = found || HasCode(track["notes"], c.code);
+          for (const Json& track : disk["tracks"]) look(track["notes"]);
           break;
       }
+    }
+    // A note's sentence is the text view's, and its fields are those documented.
+    if (note != nullptr) {
+      EXPECT_NE(c.line.find((*note)["text"].get<std::string>()), std::string::npos)
+          << (*note)["text"];
+      std::set<std::string> fields;
+      for (const auto& field : (*note)["fields"].items()) fields.insert(field.key());
+      EXPECT_EQ(fields, kNoteFields.at(c.code)) << note->dump();
     }
     EXPECT_TRUE(found) << c.code << " not in\n" << document.dump(1);
   }
@@ -590,9 +666,12 @@ TEST_F(D88InfoTest, CommandLine) {
   };
   const std::string brief = Info(folder, {"--brief", "a.d88"}).out;
   ASSERT_NE(brief, "");
-  std::string dashed = brief;
+  std::string dashed = brief, dash = brief;
   for (size_t at = 0; (at = dashed.find("a.d88", at)) != std::string::npos;)
     dashed.replace(at, 5, "--brief");
+  for (size_t at = 0; (at = dash.find("a.d88", at)) != std::string::npos;)
+    dash.replace(at, 5, "-");
+  ASSERT_TRUE(WriteBytes(folder / "-", SetImage()));
   std::vector<Case> cases = {
       {{"a.d88", "--brief"}, 0, brief, ""},
       {{"--brief", "--", "--brief"}, 0, dashed, ""},
@@ -607,6 +686,18 @@ TEST_F(D88InfoTest, CommandLine) {
        WithLineEnds("d88info: --brief and --json cannot be used together\n") + usage},
       {{"missing.d88"}, 1, "", WithLineEnds("missing.d88: cannot open: No such file or directory\n")},
       {{"."}, 1, "", WithLineEnds(".: cannot open: Is a directory\n")},
+      {{"--brief", "--tracks", "a.d88"},
+       1,
+       "",
+       WithLineEnds("d88info: --tracks cannot be used with --brief\n") + usage},
+      // "-" alone is a file of that name, as a path after "--" is.
+      {{"--brief", "-"}, 0, dash, ""},
+      {{"--brief", "--", "-"}, 0, dash, ""},
+      // How a Windows program is asked for help; a path elsewhere.
+      {{"/?"},
+       kWindows ? 0 : 1,
+       kWindows ? "help" : "",
+       kWindows ? "" : "/?: cannot open: No such file or directory\n"},
   };
   for (const Case& c : cases) {
     std::string line;
@@ -707,9 +798,9 @@ TEST_F(D88InfoTest, NamesInOneEncoding) {
 
 // A crafted image of 1.1 MB: 32 disk headers, each 688 bytes long with every
 // track right after it, so that every track of every disk runs on through the
-// headers after it into one chain of 65,536 empty sector headers. Each listing is
-// said once, the tracks that start where it starts are named, and memory stays
-// small.
+// headers after it into one chain of 65,536 empty sector headers. The chain is
+// listed once; every other track starts on one of its headers and says which, and
+// memory stays small.
 TEST_F(D88InfoTest, OneChainUnderEveryTrack) {
   Bytes header(688, 0);
   PutLE32(header, 28, 688);
@@ -737,8 +828,14 @@ TEST_F(D88InfoTest, OneChainUnderEveryTrack) {
     size_t same = 0;
     for (const std::string& line : Lines(result.out))
       if (line.find(": same sectors as disk ") != std::string::npos) ++same;
-    EXPECT_EQ(same, 32u * 163u);
+    // Listed twice: from disk 0's track 0, up to the header whose sector count is its
+    // number (688, a track offset in disk 16's header), and from disk 16's.
+    EXPECT_EQ(same, 32u * 164u - 2u);
     EXPECT_TRUE(HasLine(result.out, "  track 163: same sectors as disk 0 track 0"));
+    // Disk 1's header is 43 sector headers after disk 0's tracks start.
+    EXPECT_TRUE(HasLine(result.out, "  track 0: same sectors as disk 0 track 0 from sector 44"));
+    EXPECT_TRUE(HasLine(result.out, "  track 0: same sectors as disk 0 track 0 from sector 646"));
+    EXPECT_TRUE(HasLine(result.out, "  track 0: same sectors as disk 16 track 0 from sector 44"));
     EXPECT_TRUE(HasLine(result.out, "    note: the listing stops at 65536 sectors"));
   }
 }
@@ -817,7 +914,7 @@ TEST_F(D88InfoTest, RealImages) {
       "1 disk\ndisk 0\n  offset: 0\n"
       "  name: by_github_ORYZAP (fills its 16 bytes, no terminator)\n"
       "  media type: 0x00 (2D)\n  write protect: no\n  disk size: 348848\n"
-      "  tarvisk: not recognised: identification value 0xE5\n"
+      "  tarvisk: not recognised: identification value 0xE5 (a formatted, empty disk)\n"
       "  note: the value is the OR of the sector's 256 bytes; the first byte other than "
       "0 and 1 is 0xE5, at offset 0\n";
   RunResult result = Info(scratch, {"image.d88"});
@@ -865,6 +962,557 @@ TEST_F(D88InfoTest, NeitherAFifoNorAClosedPipeHangsOrKillsIt) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.out, "2");
   EXPECT_EQ(result.err, "cannot write standard output\n");
+}
+
+// However an image points its tracks into one chain of headers, each view's work
+// and output grow at most linearly with the image, as the README bounds them: at
+// most 2 bytes of output for each byte of the image, and 32 MiB. The chain image
+// of 64 disks, each of whose 164 tracks starts one header further into one chain,
+// lists the chain once; every other track says where it meets it. A reader that
+// has gone away ends the run at once: the next image is not even opened.
+TEST_F(D88InfoTest, BoundedByTheImage) {
+  const Bytes chain = ChainImage();
+  ScratchFolder folder;
+  ASSERT_TRUE(WriteBytes(folder / "chain.d88", chain));
+  const size_t bound = 2 * chain.size() + (size_t{32} << 20);
+  // Into a file, whose size is checked before it is read: a run past the bound
+  // may write gigabytes. A second is plenty; a minute is the limit.
+  RunOptions limited;
+  limited.output = folder / "out.txt";
+  limited.timelimit = 60;
+#ifndef TARVISK_SANITIZED
+  if (!kWindows) limited.memorylimit = 64L << 20;
+#endif
+  RunOptions head = limited;
+  head.output.clear();
+  head.outputread = 100;
+  struct Case {
+    std::vector<std::string> args;
+    const RunOptions* options;
+    int status;
+    std::string err;
+    std::string line;  // a line the output holds, or ""
+  };
+  const std::vector<Case> cases = {
+      {{"chain.d88"},
+       &limited,
+       0,
+       "",
+       "  note: track 0: the listing stops at 65536 sectors"},
+      {{"--brief", "chain.d88"}, &limited, 0, "", ""},
+      {{"--json", "chain.d88"}, &limited, 0, "", ""},
+      {{"--tracks", "chain.d88"},
+       &limited,
+       0,
+       "",
+       "  track 1: same sectors as disk 0 track 0 from sector 2"},
+      {{"--json", "--tracks", "chain.d88"}, &limited, 0, "", ""},
+      {{"--tracks", "chain.d88", "missing.d88"},
+       &head,
+       1,
+       WithLineEnds("cannot write standard output\n"),
+       ""},
+  };
+  Json document;
+  for (const Case& c : cases) {
+    std::string line;
+    for (const std::string& arg : c.args) line += arg + " ";
+    SCOPED_TRACE(line);
+    RunResult result = Info(folder, c.args, *c.options);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.err, c.err);
+    if (c.options == &head) continue;
+    struct stat written;
+    ASSERT_EQ(stat(limited.output.c_str(), &written), 0);
+    ASSERT_LE(static_cast<size_t>(written.st_size), bound);
+    Bytes out;
+    ASSERT_TRUE(ReadBytes(limited.output, out));
+    result.out.assign(out.begin(), out.end());
+    if (!c.line.empty()) {
+      EXPECT_TRUE(HasLine(result.out, c.line));
+    }
+    if (c.args[0] == "--json") document = Parse(result);
+  }
+  // The last JSON, with the tracks. Disk 1's tracks start inside disk 0's chain,
+  // one byte out of step with it (disk 1's size field gives the header before
+  // them one data byte).
+  const Json& disks = document["images"][0]["disks"];
+  ASSERT_EQ(disks.size(), 64u);
+  EXPECT_EQ(disks[0]["tracks"][1]["same_as"],
+            Json({{"disk", 0}, {"track", 0}, {"sector", 2}}));
+  EXPECT_EQ(disks[0]["tracks"][1]["sectors"], Json::array());
+  EXPECT_EQ(disks[1]["tracks"][0]["runs_into"]["disk"], 0);
+}
+
+// No header is listed twice, and what stops a listing on an earlier one is said
+// as it is: a track that runs on into the next lists it, and the next says so; a
+// track that stops on an earlier listing after headers of its own does not end
+// inside the file; a track that starts on a header of a listing nested inside
+// another's span is the same sectors as the inner one, and one between the outer
+// one's headers runs into it; a track 0 that is the same sectors as an earlier
+// listing is explained from that listing. A present track that starts past the
+// end of the file is no line.
+TEST_F(D88InfoTest, TracksListedOnce) {
+  DiskBuilder runson = Track0({Sector(0, 0, 1, 3, Bytes(256, 0))});
+  // Track 0's count of 3 runs it on through track 1's two sectors.
+  runson.tracks[1] = {Sector(0, 1, 1, 3, Bytes(256, 0)),
+                      Sector(0, 1, 2, 3, Bytes(256, 0))};
+  runson.overridesize = true;
+  runson.disksize = 100000;
+  runson.trackentries[5] = 50000;
+  // Track 1 lies before track 0 and counts 16 sectors: it stops on track 0's.
+  DiskBuilder before =
+      Track0({Sector(0, 0, 1, 16, Bytes(256, 0)), Sector(0, 0, 2, 2, Bytes(256, 0)),
+              Sector(0, 0, 3, 2, Bytes(256, 0))});
+  before.trackentries[0] = 688 + 272;
+  before.trackentries[1] = 688;
+  // Track 1's first sector holds track 0's three in its data: track 1's span
+  // holds track 0's.
+  Bytes nested(784, 0);
+  // A sector header C/0/R/N at `at`.
+  auto put = [](Bytes& bytes, size_t at, uint8_t c, uint8_t r, uint8_t n, uint16_t count,
+                uint16_t size) {
+    bytes[at] = c;
+    bytes[at + 2] = r;
+    bytes[at + 3] = n;
+    PutLE16(bytes, at + 4, count);
+    PutLE16(bytes, at + 14, size);
+  };
+  put(nested, 688, 0, 1, 1, 2, 60);
+  put(nested, 704, 1, 1, 1, 3, 4);
+  put(nested, 724, 1, 2, 1, 3, 4);
+  put(nested, 744, 1, 3, 1, 3, 4);
+  put(nested, 764, 0, 2, 1, 2, 4);
+  PutLE32(nested, 28, 784);
+  const uint32_t entries[] = {704, 688, 724, 760};
+  for (size_t track = 0; track < 4; ++track)
+    PutLE32(nested, 32 + 4 * track, entries[track]);
+  // Disk 0's track 0 counts 0: it runs on through disk 1's header, whose every
+  // figure leaves 16-byte steps, into disk 1's track 0.
+  DiskBuilder second = Track0({Sector(0, 0, 16, 50, Bytes(256, 0))});
+  second.tracks[0][0].n = 2;
+  const Bytes twodisks =
+      Concat({Track0({Sector(0, 0, 1, 0, Bytes(256, 0))}).Build(), second.Build()});
+  // Disks over one set of sectors: disk 0's track 0 is W 0/0/16/3, Y, Z 0/0/16/2,
+  // its track 1 a sector X before them, which stops on track 0. Disk 1's negative
+  // size leads back to disk 2, inside disk 0's header, whose track 0 is X; disk
+  // 2's size leads to disk 3, inside X's data, whose track 0 is Y.
+  Bytes overlapping(1776 + 688, 0);
+  put(overlapping, 688, 0, 1, 1, 16, 256);
+  put(overlapping, 960, 0, 16, 3, 3, 256);
+  put(overlapping, 1232, 0, 2, 1, 3, 256);
+  put(overlapping, 1504, 0, 16, 2, 3, 256);
+  auto field = [&overlapping](size_t disk, size_t at, int32_t value) {
+    PutLE32(overlapping, disk + at, static_cast<uint32_t>(value));
+  };
+  field(0, 28, 1776);
+  field(0, 32, 960);
+  field(0, 36, 688);
+  field(1776, 28, 400 - 1776);
+  field(400, 28, 400);
+  field(400, 32, 688 - 400);
+  field(800, 28, 2000);
+  field(800, 32, 1232 - 800);
+  // The same with W the identification sector, of value 0x80: disk 3 meets track
+  // 0 after it.
+  Bytes withid = overlapping;
+  withid[960 + 3] = 1;
+  std::fill(withid.begin() + 976, withid.begin() + 1232, 0x80);
+
+  struct Case {
+    std::string what;
+    Bytes image;
+    std::vector<std::string> lines;
+    std::string absent;
+  };
+  const std::vector<Case> cases = {
+      {"runs on",
+       runson.Build(),
+       {"  track 0: 0/0/1/1 0/1/1/1 0/1/2/1",
+        "  track 1: same sectors as disk 0 track 0 from sector 2"},
+       "track 5"},
+      {"stops after its own",
+       before.Build(),
+       {"  track 0: 0/0/2/1 0/0/3/1",
+        "  track 1: 0/0/1/1, then same sectors as disk 0 track 0"},
+       "the file ends"},
+      {"nested",
+       nested,
+       {"  track 0: 1/0/1/1 1/0/2/1 1/0/3/1", "  track 1: 0/0/1/1 0/0/2/1",
+        "  track 2: same sectors as disk 0 track 0 from sector 2",
+        "  track 3: runs into disk 0 track 1 at offset 760, between its sectors"},
+       ""},
+      {"identified through an earlier listing",
+       twodisks,
+       {"  track 0: same sectors as disk 0 track 0 from sector 45"},
+       "no sector R 16"},
+  };
+  ScratchFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(WriteBytes(folder / "image.d88", c.image));
+    RunResult result = Info(folder, {"--tracks", "image.d88"});
+    EXPECT_EQ(result.status, 0);
+    for (const std::string& line : c.lines)
+      EXPECT_TRUE(HasLine(result.out, line)) << line;
+    if (!c.absent.empty()) {
+      EXPECT_EQ(result.out.find(c.absent), std::string::npos) << result.out;
+    }
+  }
+  // What track 0 holds as R 16 where it is the same sectors as an earlier
+  // listing: that listing's from where they meet, and on through the listing that
+  // one met in turn.
+  struct Explained {
+    Bytes image;
+    std::string note;
+    long times;  // how many disks say it
+  };
+  const std::string other = "  note: track 0 holds R 16 only as ";
+  const std::vector<Explained> explained = {
+      {twodisks, other + "0/0/16/2, not as 0/0/16/1", 2},
+      {overlapping, other + "0/0/16/3, 0/0/16/2, not as 0/0/16/1", 2},
+      {overlapping, other + "0/0/16/2, not as 0/0/16/1", 1},
+      {withid, other + "0/0/16/2, not as 0/0/16/1", 1},
+  };
+  for (const Explained& c : explained) {
+    SCOPED_TRACE(c.note);
+    ASSERT_TRUE(WriteBytes(folder / "image.d88", c.image));
+    const std::vector<std::string> lines = Lines(Info(folder, {"image.d88"}).out);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), c.note), c.times);
+  }
+}
+
+// Nothing one image shows depends on the images before it: the same image twice
+// is listed twice alike (its tracks are not the same sectors as the first
+// one's), music files are numbered from MUS00 in each, and a Disk 2 with no Disk
+// 1 before it in its own image is said to be one.
+TEST_F(D88InfoTest, NothingCarriedFromImageToImage) {
+  ScratchFolder folder;
+  ASSERT_TRUE(WriteBytes(folder / "set.d88", SetImage()));
+  ASSERT_TRUE(WriteBytes(folder / "disk1.d88", CompactSetDisk(1).Build()));
+  ASSERT_TRUE(WriteBytes(folder / "disk2.d88", CompactSetDisk(2).Build()));
+  struct Case {
+    std::vector<std::string> args;  // options, then two images
+    std::string line;               // a line the second image's listing holds
+  };
+  const std::vector<Case> cases = {
+      {{"--tracks", "set.d88", "set.d88"},
+       "  track 1: 0/1/1/1 0/1/2/1 0/1/3/1 0/1/4/1 "
+       "0/1/5/1 0/1/6/1 0/1/7/1 0/1/8/1 0/1/9/1 0/1/10/1 "
+       "0/1/11/1 0/1/12/1 0/1/13/1 0/1/14/1 0/1/15/1 "
+       "0/1/16/1"},
+      {{"--tracks", "disk2.d88", "disk2.d88"},
+       "    MUS00: 2048 bytes, track 20 R 13 to track 21 R 4: ok"},
+      {{"disk1.d88", "disk2.d88"},
+       "  note: no Disk 1 comes before this Disk 2 in the image, so its music files are "
+       "numbered from MUS00 here. Give tarvisk both image files of the set at once, Disk "
+       "1 "
+       "first, and it numbers them as one: tarvisk \"Disk 1.d88\" \"Disk 2.d88\""},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> options(c.args.begin(), c.args.end() - 2);
+    const std::string first = c.args[c.args.size() - 2], second = c.args.back();
+    SCOPED_TRACE(first + " " + second);
+    std::vector<std::string> one = options, other = options;
+    one.push_back(first);
+    other.push_back(second);
+    const std::string alone = Info(folder, other).out;
+    EXPECT_TRUE(HasLine(alone, c.line)) << alone;
+    EXPECT_EQ(Info(folder, c.args).out,
+              WithLineEnds("image: " + first + "\n") + Info(folder, one).out +
+                  WithLineEnds("image: " + second + "\n") + alone);
+  }
+}
+
+// What a file given as an image is, at the edges of the rule that tells it
+// (set/classify.h): files too short for a header, signatures, the two figures of
+// the first header that tell a D88 one, damaged first headers, and a disk of the
+// set, which makes any file a D88 image.
+TEST_F(D88InfoTest, WhatAFileIs) {
+  // A first header with the given disk size and track entries, in `length` bytes.
+  auto header = [](uint32_t disksize, std::map<int32_t, uint32_t> entries,
+                   size_t length) {
+    Bytes bytes(length, 0);
+    PutLE32(bytes, 28, disksize);
+    for (const auto& [track, entry] : entries)
+      PutLE32(bytes, 32 + 4 * static_cast<size_t>(track), entry);
+    return bytes;
+  };
+  auto starting = [](const std::string& magic, Bytes bytes) {
+    std::copy(magic.begin(), magic.end(), bytes.begin());
+    return bytes;
+  };
+  const std::string png = "\x89PNG\r\n\x1A\n";
+  // The header another tool writes before an image's data: its data length, at
+  // offset 28, is a disk size of a D88 header.
+  Bytes twomg = starting("2IMGMAME", Bytes(64 + 819200, 0xE5));
+  std::fill(twomg.begin() + 8, twomg.begin() + 64, 0);
+  PutLE32(twomg, 24, 64);
+  PutLE32(twomg, 28, 819200);
+  Bytes text;
+  while (text.size() < 5000)
+    text = Concat({text, ToBytes("Lorem ipsum dolor sit amet.\r\n")});
+  Bytes lzh(2000, 0);
+  const std::string method = "-lh5-";
+  std::copy(method.begin(), method.end(), lzh.begin() + 2);
+  lzh[27] = 0x7F;
+  DiskBuilder named = CompactSetDisk(1);
+  named.name = ToBytes("PK\x03\x04 DISK");
+  DiskBuilder wild = SetDisk(1);
+  wild.trackentries[100] = 0x7FFFFFF0;
+  // A first disk with no D88 figure (its size 602 is too small, its one track
+  // wild) whose size leads to a Disk 1 that starts inside its header.
+  Bytes nofigure = header(602, {{5, 0x7FFFFFF0}}, 602);
+  const Bytes plain = Track0({Sector(0, 0, 1, 1, Bytes(256, 0))}).Build();
+  auto damaged = [&](size_t at, uint32_t value) {
+    Bytes bytes = plain;
+    PutLE32(bytes, at, value);
+    return bytes;
+  };
+  const Bytes figures = header(2000, {{0, 0x2B0}}, 2000);
+
+  struct Case {
+    std::string name;
+    Bytes image;
+    std::string kind;     // the JSON class
+    std::string verdict;  // --brief's first line after the path and a tab
+  };
+  const std::string no = "not a D88 image";
+  const std::vector<Case> cases = {
+      {"zip", starting("PK\x03\x04", Bytes(2000, 'z')), "not_d88",
+       no + ": it looks like a ZIP archive"},
+      {"lzh", lzh, "not_d88", no + ": it looks like an LZH archive"},
+      {"gzip", starting("\x1F\x8B\x08", Bytes(2000, 0)), "not_d88",
+       no + ": it looks like a gzip file"},
+      {"png", starting(png, Bytes(2000, 0)), "not_d88",
+       no + ": it looks like a PNG image"},
+      {"small png", starting(png, Bytes(100, 0)), "not_d88",
+       no + ": it looks like a PNG image"},
+      {"2mg", twomg, "not_d88", no + ": it looks like a 2MG disk image"},
+      {"text", text, "not_d88", no + ": it looks like text"},
+      {"33-byte text", ToBytes("A list of the disks of the set.\r\n"), "not_d88",
+       no + ": it looks like text"},
+      {"raw 2D", Bytes(327680, 0xE5), "not_d88",
+       no + ": it looks like a raw 2D sector image (327,680 bytes, no D88 headers)"},
+      {"zeros", Bytes(1000, 0), "not_d88", no},
+      {"empty", Bytes(), "too_short", "no disk"},
+      {"short", Bytes(100, 0), "too_short", "no disk"},
+      {"687 bytes of a header", header(2000, {{0, 0x2B0}}, 687), "too_short", "no disk"},
+      {"688 bytes of a header", header(2000, {{0, 0x2B0}}, 688), "d88", "disk 0"},
+      {"disk size 671", header(671, {}, 1000), "not_d88", no},
+      {"disk size 672", header(672, {}, 1000), "d88", "disk 0"},
+      {"disk size 4 MiB", header(4 << 20, {}, 1000), "d88", "disk 0"},
+      {"disk size 4 MiB + 1", header((4 << 20) + 1, {}, 1000), "not_d88", no},
+      {"a track at 0x2B0, disk size 0", header(0, {{3, 0x2B0}}, 1000), "d88", "disk 0"},
+      {"a track at 0x2A0, disk size 0", header(0, {{3, 0x2A0}}, 1000), "d88", "disk 0"},
+      {"a track at 0x2C0, disk size 0", header(0, {{3, 0x2C0}}, 1000), "not_d88", no},
+      {"one figure and a signature", starting(png, header(2000, {}, 2000)), "not_d88",
+       no + ": it looks like a PNG image"},
+      {"two figures and a signature", starting(png, figures), "d88", "disk 0"},
+      {"a Disk 1 named like a ZIP archive", named.Build(), "d88", "disk 0\tDisk 1"},
+      {"a Disk 1 with a wild track", wild.Build(), "d88", "disk 0\tDisk 1"},
+      {"no figure, then a Disk 1", Concat({nofigure, CompactSetDisk(1).Build()}), "d88",
+       "disk 0\tnot recognised"},
+      {"damaged: disk size 0", damaged(28, 0), "d88", "disk 0"},
+      {"damaged: a track past the disk size", damaged(32 + 4 * 6, 0x7FFFFFF0), "d88",
+       "disk 0"},
+      {"damaged: a negative track offset", damaged(32 + 4 * 7, 0x80000000), "d88",
+       "disk 0"},
+  };
+  ScratchFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(WriteBytes(folder / "file", c.image));
+    RunResult brief = Info(folder, {"--brief", "file"});
+    EXPECT_EQ(brief.status, 0);
+    const std::vector<std::string> lines = Lines(brief.out);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines[0].substr(0, 5 + c.verdict.size()), "file\t" + c.verdict)
+        << brief.out;
+    const Json document = Parse(Info(folder, {"--json", "file"}));
+    const Json& image = document["images"][0];
+    EXPECT_EQ(image["class"], c.kind);
+    EXPECT_EQ(image["d88"], c.kind != "not_d88");
+    if (c.kind != "d88") {
+      EXPECT_EQ(image["disks"].size(), 0u);
+    }
+    // The text view says the same.
+    if (c.kind == "not_d88") {
+      EXPECT_EQ(Info(folder, {"file"}).out, WithLineEnds(c.verdict + "\n"));
+    }
+  }
+  // A damaged first header is listed, with notes on the damage.
+  ASSERT_TRUE(WriteBytes(folder / "file", damaged(28, 0)));
+  EXPECT_TRUE(HasLine(Info(folder, {"file"}).out,
+                      "  note: disk size 0: the next disk is this one again, at the same "
+                      "offset, until 64 are counted"));
+}
+
+// A real image turned into the older layout, whose header is 0x2A0 bytes long:
+// its first track starts where track table entry 160 would be. It is a D88 image,
+// listed with its note, and entries 160 to 163 are no tracks.
+TEST_F(D88InfoTest, OlderHeaderLayout) {
+  std::string folder = REAL_IMAGES_DIR;
+  Bytes image;
+  if (folder.empty() || !ReadBytes(folder + "/HuBASIC_Format_2D.d88", image))
+    GTEST_SKIP() << "no real image HuBASIC_Format_2D.d88 in '" << folder
+                 << "' (TARVISK_REAL_IMAGES_DIR)";
+  // The 16 bytes of entries 160 to 163 taken out, every offset 16 bytes sooner.
+  Bytes older = image;
+  older.erase(older.begin() + 0x2A0, older.begin() + 0x2B0);
+  auto lessen = [&](size_t at) {
+    uint32_t value = 0;
+    for (size_t i = 0; i < 4; ++i) value |= static_cast<uint32_t>(older[at + i]) << (8 * i);
+    if (value != 0) PutLE32(older, at, value - 16);
+  };
+  lessen(28);
+  for (size_t track = 0; track < 160; ++track) lessen(32 + 4 * track);
+  ASSERT_EQ(older[0x2A2], 1);  // the first sector header, R 1, where entry 160 was
+  ScratchFolder scratch;
+  ASSERT_TRUE(WriteBytes(scratch / "older.d88", older));
+
+  RunResult result = Info(scratch, {"older.d88"});
+  EXPECT_EQ(result.status, 0);
+  EXPECT_EQ(
+      result.out,
+      WithLineEnds("1 disk\ndisk 0\n  offset: 0\n"
+                   "  name: by_github_ORYZAP (fills its 16 bytes, no terminator)\n"
+                   "  media type: 0x00 (2D)\n  write protect: no\n  disk size: 348832\n"
+                   "  note: a track starts at 0x2A0: the disk header is the older one "
+                   "of 0x2A0 bytes, and track table entries 160 to 163 are bytes of "
+                   "the first track, not tracks\n"
+                   "  tarvisk: not recognised: identification value 0xE5 (a formatted, "
+                   "empty disk)\n"
+                   "  note: the value is the OR of the sector's 256 bytes; the first "
+                   "byte other than 0 and 1 is 0xE5, at offset 0\n"));
+  result = Info(scratch, {"--tracks", "older.d88"});
+  std::vector<std::string> tracks;
+  for (const std::string& line : Lines(result.out))
+    if (line.rfind("  track ", 0) == 0) tracks.push_back(line.substr(0, line.find(':')));
+  ASSERT_EQ(tracks.size(), 80u) << result.out;
+  EXPECT_EQ(tracks.back(), "  track 79");
+  const Json document = Parse(Info(scratch, {"--json", "older.d88"}));
+  const Json& disk = document["images"][0]["disks"][0];
+  EXPECT_TRUE(FindNote(disk["notes"], "short-header") != nullptr);
+  EXPECT_TRUE(disk["identification"]["formatted_empty"]);
+}
+
+// Every format the floppy tool of an emulator writes, made from a real image:
+// none is taken for a D88 image, and those with a signature are named.
+TEST_F(D88InfoTest, FormatsOtherToolsWrite) {
+  std::string images = REAL_IMAGES_DIR;
+  Bytes image;
+  if (images.empty() || !ReadBytes(images + "/HuBASIC_Format_2D.d88", image))
+    GTEST_SKIP() << "no real image HuBASIC_Format_2D.d88 in '" << images
+                 << "' (TARVISK_REAL_IMAGES_DIR)";
+  ScratchFolder folder;
+  ASSERT_TRUE(WriteBytes(folder / "source.d88", image));
+  // Its usage, on standard error, lists its formats.
+  RunResult listed = RunProgram({"floptool"}, folder.Path());
+  listed.out += listed.err;
+  if (listed.out.find("flopconvert") == std::string::npos)
+    GTEST_SKIP() << "floptool is not installed (Debian: mame-tools)";
+  // "  NAME   rw - DESCRIPTION": the formats it can write.
+  std::vector<std::string> formats;
+  for (const std::string& line : Lines(listed.out)) {
+    std::vector<std::string> words;
+    std::string word;
+    for (char ch : line + " ") {
+      if (ch != ' ') {
+        word += ch;
+      } else if (!word.empty()) {
+        words.push_back(word);
+        word.clear();
+      }
+    }
+    if (words.size() >= 3 && words[2] == "-" && words[1].back() == 'w')
+      formats.push_back(words[0]);
+  }
+  ASSERT_GT(formats.size(), 50u) << listed.out;
+  const std::map<std::string, std::string> named = {
+      {"apple_2mg", "a 2MG disk image"},     {"woz", "a WOZ disk image"},
+      {"moof", "a MOOF disk image"},         {"mfi", "an MFI disk image"},
+      {"mfm", "an HxC MFM disk image"},      {"g64", "a G64 disk image"},
+      {"dc42", "a DiskCopy 4.2 disk image"}, {"msa", "an MSA disk image"},
+      {"vdk", "a VDK disk image"},
+  };
+  // Some formats cannot hold this disk: the tool says so, or writes nothing.
+  std::vector<std::string> written, failed;
+  for (const std::string& format : formats) {
+    RunResult made = RunProgram(
+        {"floptool", "flopconvert", "d88", format, "source.d88", "out." + format},
+        folder.Path());
+    Bytes out;
+    if (made.status == 0 && ReadBytes(folder / ("out." + format), out) && !out.empty())
+      written.push_back(format);
+    else
+      failed.push_back(format);
+  }
+  std::vector<std::string> args = {"--json"};
+  for (const std::string& format : written) args.push_back("out." + format);
+  const Json document = Parse(Info(folder, args));
+  ASSERT_EQ(document["images"].size(), written.size());
+  for (size_t i = 0; i < written.size(); ++i) {
+    SCOPED_TRACE(written[i]);
+    const Json& file = document["images"][i];
+    EXPECT_EQ(file["class"], "not_d88") << file.dump();
+    auto name = named.find(written[i]);
+    if (name != named.end()) {
+      EXPECT_EQ(file["looks_like"], name->second);
+    }
+  }
+  std::string none;
+  for (const std::string& format : failed) none += " " + format;
+  std::printf("%zu formats written and checked; floptool could not write:%s\n",
+              written.size(), none.c_str());
+}
+
+// Paths as a script reads them back: a text view escapes every character that
+// would break or turn its line, and a backslash that would read as an escape, so
+// that \xNN is always a byte of the path; JSON gives each path exactly, and one
+// that is not UTF-8 with its bytes in hex.
+TEST_F(D88InfoTest, PathsAScriptCanTrust) {
+  struct Case {
+    std::string path;
+    std::string shown;  // in the text views
+    bool posixonly;     // no Windows name holds it
+  };
+  const std::vector<Case> cases = {
+      {"nel\u0085.d88", "nel\\xC2\\x85.d88", false},
+      {"csi\u009B.d88", "csi\\xC2\\x9B.d88", false},
+      {"ls\u2028.d88", "ls\\xE2\\x80\\xA8.d88", false},
+      {"rlo\u202E.d88", "rlo\\xE2\\x80\\xAE.d88", false},
+      {"lri\u2066.d88", "lri\\xE2\\x81\\xA6.d88", false},
+      {"ff\xFF.d88", "ff\\xFF.d88", true},
+      {"lit\\xFF.d88", "lit\\x5CxFF.d88", true},
+      {"overlong\xE0\x80\xAF.d88", "overlong\\xE0\\x80\\xAF.d88", true},
+      {"tab\t.d88", "tab\\x09.d88", true},
+  };
+  ScratchFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    if (kWindows && c.posixonly) continue;
+    ASSERT_TRUE(WriteBytes(folder / c.path, SetImage()));
+    RunResult brief = Info(folder, {"--brief", c.path});
+    EXPECT_EQ(brief.out, WithLineEnds(c.shown + "\tdisk 0\tDisk 1\t6 of 6 files\n" +
+                                      c.shown + "\tdisk 1\tDisk 2\t10 of 10 files\n"));
+    EXPECT_EQ(Info(folder, {c.path, c.path}).out.substr(0, 7 + c.shown.size()),
+              "image: " + c.shown);
+    RunResult missing = Info(folder, {c.path + "x"});
+    EXPECT_EQ(missing.err,
+              WithLineEnds(c.shown + "x: cannot open: No such file or directory\n"));
+    const Json document = Parse(Info(folder, {"--json", c.path}));
+    const Json& image = document["images"][0];
+    std::string back = image["path"];
+    if (image.contains("path_hex")) {
+      const std::string hex = image["path_hex"];
+      back.clear();
+      for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        back += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    }
+    EXPECT_EQ(back, c.path);
+    EXPECT_EQ(image["disks"].size(), 2u);
+  }
 }
 
 }  // namespace

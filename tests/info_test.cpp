@@ -69,6 +69,23 @@ TEST(EncodingTest, OnlyValidUtf8PassesAndControlsAreShownEscaped) {
   EXPECT_EQ(Shown("a\nb\tc\x7F" "d\u00E9"), "a\\x0Ab\\x09c\\x7Fd\u00E9");
 }
 
+// In a text view \xNN is always a byte of what was given: characters that would
+// break, move or turn a line are their UTF-8 bytes, and a backslash that would
+// read as such an escape is \x5C; any other backslash, as in a Windows path, stays.
+TEST(EncodingTest, EveryEscapeIsAByte) {
+  EXPECT_EQ(Shown("\u0085\u009B\u00A0\u2028\u2029\u202A\u202E\u2066\u2069\u206A"),
+            "\\xC2\\x85\\xC2\\x9B\u00A0\\xE2\\x80\\xA8\\xE2\\x80\\xA9\\xE2\\x80\\xAA"
+            "\\xE2\\x80\\xAE\\xE2\\x81\\xA6\\xE2\\x81\\xA9\u206A");
+  EXPECT_EQ(ValidUtf8("C:\\disks\\x41.d88"), "C:\\disks\\x5Cx41.d88");
+  EXPECT_EQ(ValidUtf8("\\xF\\\\xab\\"), "\\xF\\\\x5Cxab\\");
+  EXPECT_EQ(DecodeShiftJis("A\\xFF\x81"), "A\\x5CxFF\\x81");
+  // For JSON: the bytes of a path that is not UTF-8, and text that stands for it.
+  EXPECT_TRUE(IsValidUtf8("\u00E9\\xFF"));
+  EXPECT_FALSE(IsValidUtf8("a\xFF"));
+  EXPECT_EQ(ReplacedUtf8("a\xFF\xC3"), "a\uFFFD\uFFFD");
+  EXPECT_EQ(HexBytes(std::string("a\xFF\x00", 3)), "61FF00");
+}
+
 TEST(JsonWriterTest, EveryEscape) {
   struct Case {
     std::string text, json;

@@ -64,12 +64,15 @@ const kCases = {
   },
   // Nothing to cut, and each time the page says why in its own words.
   empty: {
-    language: 'en-US', images: ['empty.d88', 'note.txt'],
+    language: 'en-US', images: ['empty.d88', 'short.d88', 'note.txt'],
     runs: [
       { give: ['empty.d88'], same: 'empty.d88', trouble: true,
         headline: 'This file is empty: it holds no byte, so no disk.' },
-      { give: ['note.txt'], same: 'note.txt', trouble: true,
+      { give: ['short.d88'], same: 'short.d88', trouble: true,
         headline: 'This file is too short to be a D88 image: it holds 33 bytes, and one disk’s header alone takes 688.' },
+      // Text, however short, is told by what it looks like.
+      { give: ['note.txt'], same: 'note.txt', trouble: true,
+        headline: 'This file is not a D88 image: it looks like text.' },
     ],
   },
   notd88: {

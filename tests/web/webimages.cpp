@@ -6,7 +6,10 @@
 //   damaged.d88            Disk 1 without sector R 3 of track 10, then Disk 2 cut
 //                          off inside track 70, so that some files of each are lost
 //   empty.d88              no byte at all
-//   note.txt               33 bytes of text, shorter than one disk header
+//   short.d88              33 zero bytes: shorter than one disk header, and like
+//                          no other format
+//   note.txt               33 bytes of text: no D88 image, though shorter than one
+//                          disk header, for it looks like text
 //   notes.zip              a file that starts as a ZIP archive does
 //   formatted.d88          a disk of 80 tracks formatted and never written: every
 //                          byte 0xE5, so its identification sector makes it no disk
@@ -148,6 +151,7 @@ int main(int argc, char** argv) {
        [](const std::string& path) { return Write(path, SetDisk(2).Build()); }},
       {"damaged.d88", [](const std::string& path) { return Write(path, Damaged()); }},
       {"empty.d88", [](const std::string& path) { return Write(path, {}); }},
+      {"short.d88", [](const std::string& path) { return Write(path, Bytes(33, 0)); }},
       {"note.txt",
        [](const std::string& path) {
          return Write(path, ToBytes("This is a note, not a disk image\n"));
