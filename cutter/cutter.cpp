@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "classify.h"
 #include "d88image.h"
 #include "diagnosis.h"
 #include "messages.h"
@@ -72,16 +73,18 @@ void CutDisk(D88Image& image, int32_t index, ImageOutcome& outcome) {
   }
 }
 
-// What the file, now cut, is, where no disk was found in it: empty, or no D88
-// image at all, as no disk header fits in it. The one place where what a file is
-// gets decided for the summary; a file whose first header cannot be a D88 header,
-// and that holds no disk of the set, is no image either, once the set library
-// tells that apart. Asked only here, so that a run that finds disks makes no call
-// for it.
+// What the file, now cut, is, where no disk of the set was found in it: empty,
+// or no D88 image at all, in the set library's words (ClassifyFile), which
+// d88info and the page say too. Asked only here, so that a run that cuts a disk
+// makes no call for it.
 void TellWhatFileIs(D88Image& image, ImageOutcome& outcome) {
-  if (outcome.disks > 0) return;
-  outcome.size = image.GetFileSize();
-  outcome.notimage = outcome.size != 0;
+  if (outcome.recognised > 0) return;
+  if (outcome.disks == 0) outcome.size = image.GetFileSize();
+  const FileClass fileclass = SettleFileClass(ClassifyFile(image), false);
+  // A file in which the reader finds no disk is none, whatever its first bytes
+  // look like: a summary never offers disks where there are none.
+  outcome.notimage = outcome.disks == 0 ? outcome.size != 0 : fileclass.kind != FileKind::d88;
+  if (outcome.notimage) outcome.lookslike = fileclass.lookslike;
 }
 
 }  // namespace

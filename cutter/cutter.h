@@ -27,6 +27,8 @@ struct ImageOutcome {
   bool disk2first = false;
   // No D88 image at all, as far as the run can tell (TellWhatFileIs, cutter.cpp).
   bool notimage = false;
+  // What its bytes look like instead ("a ZIP archive", ...), or null.
+  const char* lookslike = nullptr;
 };
 
 // What a run did, image by image.

@@ -1,6 +1,7 @@
 #include "summary.h"
 
 #include <cstdint>
+#include <string>
 
 namespace {
 
@@ -132,6 +133,8 @@ constexpr Words kOutputFolder = {
 
 // The Japanese full stop.
 constexpr char kFullStop[] = "\xE3\x80\x82";
+// "... no you desu": it looks like the format named before it.
+constexpr char kLooksLike[] = "\xE3\x81\xAE\xE3\x82\x88\xE3\x81\x86\xE3\x81\xA7\xE3\x81\x99";
 
 std::string Filled(const char* text, int32_t count) {
   std::string filled = text;
@@ -174,6 +177,27 @@ const Words& NothingFrom(const ImageOutcome& image) {
   return kNoSetDisk;
 }
 
+// Why an image gave no file, in both languages: a file that is no image says
+// what it looks like, where its bytes tell, as the browser page does; the
+// phrase stays in English in the Japanese line, as it names a format.
+struct Why {
+  std::string ja;
+  std::string en;
+};
+Why WhyNothingFrom(const ImageOutcome& image) {
+  const Words& words = NothingFrom(image);
+  Why why = {words.ja, words.en};
+  if (&words == &kNotD88 && image.lookslike != nullptr) {
+    std::string name = image.lookslike;
+    // "a ZIP archive" is "ZIP archive" beside Japanese, which has no articles.
+    for (const char* article : {"a ", "an "})
+      if (name.rfind(article, 0) == 0) name.erase(0, std::char_traits<char>::length(article));
+    why.ja += kFullStop + name + " " + kLooksLike;
+    why.en += std::string("; it looks like ") + image.lookslike;
+  }
+  return why;
+}
+
 }  // namespace
 
 std::string CutSummary(const CutReport& report, const std::string& folder) {
@@ -191,7 +215,7 @@ std::string CutSummary(const CutReport& report, const std::string& folder) {
     if (image.written > 0 || image.unwritten > 0) {
       unread += image.unread;
     } else if (report.opened || image.failure.kind != OpenFailure::Kind::none) {
-      const Words& why = NothingFrom(image);
+      const Why why = WhyNothingFrom(image);
       const std::string name = several ? image.path + ": " : "";
       nothing += name + why.ja + kFullStop + "\n" + name + why.en + ".\n";
     }
@@ -202,7 +226,7 @@ std::string CutSummary(const CutReport& report, const std::string& folder) {
            ": " + folder + "\n" + nothing;
   } else if (!several && unwritten == 0) {
     // One image, nothing from it: that and why, in one line each.
-    const Words& why = NothingFrom(report.images.front());
+    const Why why = WhyNothingFrom(report.images.front());
     text = std::string(kNothingCut.ja) + ": " + why.ja + kFullStop + "\n" +
            kNothingCut.en + ": " + why.en + ".\n";
   } else {

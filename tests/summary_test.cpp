@@ -69,6 +69,7 @@ TEST(SummaryTest, SaysWhatTheRunDid) {
   text.notimage = true;
   ImageOutcome zip = text;
   zip.path = "notes.zip";
+  zip.lookslike = "a ZIP archive";
   ImageOutcome empty = Opened("empty.d88", 0, 0, 0);
   empty.size = 0;
   ImageOutcome unwritten = Opened("set.d88", 2, 2, 0);
@@ -130,7 +131,8 @@ TEST(SummaryTest, SaysWhatTheRunDid) {
       {"two images and a file that is no image",
        Report({Opened("Disk 1.d88", 1, 1, 6), Opened("Disk 2.d88", 1, 1, 10), zip}),
        "16 個のファイルを切り出しました。 / 16 files cut.\n" + kFolder +
-           "notes.zip: D88 イメージではありません。\nnotes.zip: not a D88 image.\n"},
+           "notes.zip: D88 イメージではありません。ZIP archive のようです。\n"
+           "notes.zip: not a D88 image; it looks like a ZIP archive.\n"},
       {"nothing could be written", Report({unwritten}),
        "何も切り出していません。 / Nothing was cut.\n"
        "16 個のファイルを書き込めませんでした (上のメッセージを参照)。\n"
@@ -171,6 +173,14 @@ TEST(SummaryTest, OfRealRuns) {
   unknown.tracks[0][15].data.assign(256, 0x80);
   DiskBuilder damaged = CompactSetDisk(1);
   damaged.tracks.erase(8);
+  // A 2MG image's header: its signature and creator, its data's offset (64) and
+  // length (a 2DD disk's), the data formatted.
+  Bytes twomg(64 + 819200, 0xE5);
+  std::fill(twomg.begin(), twomg.begin() + 64, 0);
+  const std::string signature = "2IMGMAME";
+  std::copy(signature.begin(), signature.end(), twomg.begin());
+  PutLE32(twomg, 24, 64);
+  PutLE32(twomg, 28, 819200);
   struct Case {
     const char* what;
     std::map<std::string, Bytes> images;
@@ -206,8 +216,15 @@ TEST(SummaryTest, OfRealRuns) {
        "empty.\n"},
       {"a few bytes of text",
        {{"notes.txt", ToBytes("notes\n")}},
-       "何も切り出していません: D88 イメージではありません。\n"
-       "Nothing was cut: not a D88 image.\n"},
+       "何も切り出していません: D88 イメージではありません。text のようです。\n"
+       "Nothing was cut: not a D88 image; it looks like text.\n"},
+      // Its header's data length reads as a disk size: the reader finds a disk in
+      // it, but it is no D88 image, and d88info is not offered.
+      {"a 2MG image",
+       {{"disk.2mg", twomg}},
+       "何も切り出していません: D88 イメージではありません。2MG disk image "
+       "のようです。\n"
+       "Nothing was cut: not a D88 image; it looks like a 2MG disk image.\n"},
       {"Disk 1 without track 8",
        {{"set.d88", damaged.Build()}},
        "4 個のファイルを切り出しました。 / 4 files cut.\n" + kFolder +

@@ -245,7 +245,8 @@ function LooksLike(what) {
   const raw = /^a raw (\S+) sector image \(([\d,]+) bytes/.exec(what);
   if (raw) return Text('raw', { kind: raw[1], size: raw[2] });
   const known = { 'a ZIP archive': 'zip', 'an LZH archive': 'lzh', text: 'text' }[what];
-  return known ? Text(known) : what;
+  // Another format's name, without the English article Japanese has no use for.
+  return known ? Text(known) : what.replace(/^an? /, '');
 }
 
 function SectorText(sector) {
