@@ -1,5 +1,6 @@
 #include "imagefile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -145,7 +146,19 @@ bool ImageFile::Open(const char* path, OpenFailure& failure) {
   return false;
 }
 
+void ImageFile::Open(const uint8_t* bytes, size_t size) {
+  Close();
+  inmemory = true;
+  memory = bytes;
+  memorysize = static_cast<int64_t>(size);
+  if (window.empty()) window.resize(kWindow);
+  windowlength = static_cast<int32_t>(ReadAt(0, window.data(), kWindow));
+}
+
 void ImageFile::Close() {
+  inmemory = false;
+  memory = nullptr;
+  memorysize = 0;
 #ifdef _WIN32
   if (stream != nullptr) std::fclose(stream);
   stream = nullptr;
@@ -159,6 +172,7 @@ void ImageFile::Close() {
 }
 
 int64_t ImageFile::Size() {
+  if (inmemory) return memorysize;
 #ifdef _WIN32
   if (stream == nullptr) return -1;
   // Past 2 GiB a `long` may not hold the length; this asks in 64 bits.
@@ -213,9 +227,26 @@ int32_t ImageFile::ReadAlone(int64_t position, uint8_t* destination, int32_t len
   return got > 0 ? static_cast<int32_t>(got) : 0;
 }
 
-#ifdef _WIN32
 int64_t ImageFile::ReadAt(int64_t position, uint8_t* destination, int32_t length,
-                          int32_t) {
+                          int32_t needed) {
+  return inmemory ? ReadMemoryAt(position, destination, length)
+                  : ReadFileAt(position, destination, length, needed);
+}
+
+// As a read of a file of these bytes ends: every byte up to the end, and a
+// negative position an error, as the system calls it.
+int64_t ImageFile::ReadMemoryAt(int64_t position, uint8_t* destination,
+                                int32_t length) const {
+  if (position < 0) return -1;
+  if (position >= memorysize) return 0;
+  const int64_t got = std::min<int64_t>(length, memorysize - position);
+  std::memcpy(destination, memory + position, static_cast<size_t>(got));
+  return got;
+}
+
+#ifdef _WIN32
+int64_t ImageFile::ReadFileAt(int64_t position, uint8_t* destination, int32_t length,
+                              int32_t) {
   if (stream == nullptr) return 0;
   if (std::fseek(stream, static_cast<long>(position), SEEK_SET) != 0) return -1;
   size_t got = std::fread(destination, 1, static_cast<size_t>(length), stream);
@@ -228,8 +259,8 @@ int64_t ImageFile::ReadAt(int64_t position, uint8_t* destination, int32_t length
 // it. A regular file gives every byte asked for up to its end, so a second call,
 // which would only find that end, is made only when the first gave fewer bytes
 // than are needed, as a file that delivers in parts might.
-int64_t ImageFile::ReadAt(int64_t position, uint8_t* destination, int32_t length,
-                          int32_t needed) {
+int64_t ImageFile::ReadFileAt(int64_t position, uint8_t* destination, int32_t length,
+                              int32_t needed) {
   if (descriptor < 0) return 0;
   // What lies past the file as it was opened is not read.
   if (openedsize >= 0 && position >= openedsize) return 0;
