@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "cuttables.h"
 #include "imagebuilder.h"
 
 namespace {
@@ -36,6 +39,37 @@ DiskBuilder LateDisk2() {
   return disk;
 }
 
+// Disk 1 or Disk 2 of the set holding only the sectors its cut reads, each track
+// counting the sectors it keeps: the smallest image from which every file is
+// cut, which the fuzzers run and mutate many times faster than a whole disk.
+DiskBuilder SparseSetDisk(int32_t number) {
+  std::set<std::pair<int32_t, int32_t>> read;  // track and R of each sector read
+  auto run = [&read](SectorAddress at, int32_t length) {
+    for (int32_t taken = 0; taken < length; taken += 128 << at.n) {
+      read.insert({at.track, at.r});
+      at = NextSector(at, kSectorRange);
+    }
+  };
+  run(kIdentificationSector, kIdentificationLength);
+  if (number == 1)
+    for (const FixedFile& file : kDisk1Files) run(file.first, file.offset + file.size);
+  for (const CutEntry* entry = number == 1 ? kDisk1Cuts : kDisk2Cuts; entry->track != 0;
+       ++entry)
+    run(RunStart(*entry), entry->offset + entry->size);
+  DiskBuilder disk = SetDisk(number);
+  for (auto& [track, sectors] : disk.tracks) {
+    std::vector<SectorRecord> kept;
+    for (const SectorRecord& sector : sectors)
+      if (read.count({track, sector.r}) > 0) kept.push_back(sector);
+    for (SectorRecord& sector : kept)
+      sector.sectorcount = static_cast<uint16_t>(kept.size());
+    sectors = kept;
+  }
+  for (auto track = disk.tracks.begin(); track != disk.tracks.end();)
+    track = track->second.empty() ? disk.tracks.erase(track) : std::next(track);
+  return disk;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,6 +85,8 @@ int main(int argc, char** argv) {
   Bytes disk1 = CompactSetDisk(1).Build();
   Bytes disk2 = CompactSetDisk(2).Build();
   Bytes odd = OddDisk().Build();
+  Bytes sparse1 = SparseSetDisk(1).Build();
+  Bytes sparse2 = SparseSetDisk(2).Build();
   Bytes cut = disk2;
   cut.resize(cut.size() - 3000);
   std::vector<Bytes> images = {Concat({disk1, disk2}),
@@ -58,7 +94,9 @@ int main(int argc, char** argv) {
                                odd,
                                Concat({odd, disk1}),
                                cut,
-                               Concat(std::vector<Bytes>(11, LateDisk2().Build()))};
+                               Concat(std::vector<Bytes>(11, LateDisk2().Build())),
+                               Concat({sparse1, sparse2}),
+                               Concat({sparse2, sparse1, sparse2})};
   bool written = true;
   for (size_t i = 0; i < images.size(); ++i) {
     Bytes control(64);

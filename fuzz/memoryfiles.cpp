@@ -1,0 +1,115 @@
+#include "memoryfiles.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "fuzzcheck.h"
+
+namespace {
+
+int NewMemoryFile(const char* name) {
+  const int descriptor = memfd_create(name, MFD_CLOEXEC);
+  CHECK(descriptor >= 0);
+  return descriptor;
+}
+
+// Writes all of `size` bytes at `position`.
+void WriteAll(int descriptor, const uint8_t* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t wrote =
+        pwrite(descriptor, data + done, size - done, static_cast<off_t>(done));
+    CHECK(wrote > 0);
+    done += static_cast<size_t>(wrote);
+  }
+}
+
+std::string folder;
+
+void RemoveFolder() {
+  if (folder.empty() || chdir("/") != 0) return;
+  DIR* dir = opendir(folder.c_str());
+  if (dir != nullptr) {
+    while (dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") unlink((folder + "/" + name).c_str());
+    }
+    closedir(dir);
+  }
+  rmdir(folder.c_str());
+}
+
+}  // namespace
+
+MemoryImage::MemoryImage() : descriptor(NewMemoryFile("image")) {
+  path = "/proc/self/fd/" + std::to_string(descriptor);
+}
+
+void MemoryImage::Set(const uint8_t* data, size_t size) {
+  WriteAll(descriptor, data, size);
+  CHECK(ftruncate(descriptor, static_cast<off_t>(size)) == 0);
+}
+
+void EnterMemoryFolder(const char* name) {
+  struct stat info;
+  const char* base = std::getenv("TMPDIR");
+  if (stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode))
+    base = "/dev/shm";
+  else if (base == nullptr)
+    base = "/tmp";
+  std::string pattern = std::string(base) + "/" + name + "-XXXXXX";
+  CHECK(mkdtemp(pattern.data()) != nullptr);
+  CHECK(chdir(pattern.c_str()) == 0);
+  folder = pattern;
+  std::atexit(RemoveFolder);
+}
+
+std::map<std::string, std::vector<uint8_t>> TakeFiles() {
+  std::map<std::string, std::vector<uint8_t>> files;
+  DIR* dir = opendir(".");
+  CHECK(dir != nullptr);
+  while (dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (name == "." || name == "..") continue;
+    std::vector<uint8_t>& bytes = files[name];
+    const int descriptor = open(name.c_str(), O_RDONLY | O_CLOEXEC);
+    CHECK(descriptor >= 0);
+    struct stat info;
+    CHECK(fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode));
+    bytes.resize(static_cast<size_t>(info.st_size));
+    CHECK(read(descriptor, bytes.data(), bytes.size()) == info.st_size);
+    close(descriptor);
+    CHECK(unlink(name.c_str()) == 0);
+  }
+  closedir(dir);
+  return files;
+}
+
+CapturedOutput::CapturedOutput() : descriptor(NewMemoryFile("output")) {
+  std::fflush(stdout);
+  CHECK(dup2(descriptor, STDOUT_FILENO) == STDOUT_FILENO);
+}
+
+std::string CapturedOutput::Take() {
+  std::fflush(stdout);
+  struct stat info;
+  CHECK(fstat(descriptor, &info) == 0);
+  std::string text(static_cast<size_t>(info.st_size), '\0');
+  size_t done = 0;
+  while (done < text.size()) {
+    const ssize_t got =
+        pread(descriptor, &text[done], text.size() - done, static_cast<off_t>(done));
+    CHECK(got > 0);
+    done += static_cast<size_t>(got);
+  }
+  CHECK(ftruncate(descriptor, 0) == 0);
+  // Standard output shares the memfd's offset: the next run writes from 0 again.
+  CHECK(lseek(STDOUT_FILENO, 0, SEEK_SET) == 0);
+  return text;
+}

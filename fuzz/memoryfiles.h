@@ -1,0 +1,52 @@
+// Files in memory for the fuzzers that run a whole program: the input image as a
+// memfd that the program opens by a path, as it opens any image; a folder on a
+// tmpfs for the files it writes, and standard output captured in a memfd. No
+// byte goes to a disk, and the program runs as it does for a user: it opens,
+// writes, renames and lists through the system, only the system keeps it all in
+// memory. Linux only, as the fuzzers are.
+#ifndef FUZZ_MEMORYFILES_H
+#define FUZZ_MEMORYFILES_H
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// The image handed to the program. Every failure of the system aborts: the
+// fuzzer cannot go on without it.
+class MemoryImage {
+ public:
+  MemoryImage();
+  // A path the program opens the image by, as by a file name.
+  const char* Path() const { return path.c_str(); }
+  // Makes the image these bytes, and only these.
+  void Set(const uint8_t* data, size_t size);
+
+ private:
+  int descriptor;
+  std::string path;
+};
+
+// Makes a new folder in memory (on /dev/shm, a tmpfs on every Linux, else in
+// TMPDIR) the current directory, for the files a run writes; removed with what
+// it holds when the process exits normally.
+void EnterMemoryFolder(const char* name);
+
+// The files the run left in the current directory, each with its bytes; every one
+// is removed, so that the next run starts from an empty folder.
+std::map<std::string, std::vector<uint8_t>> TakeFiles();
+
+// Standard output, from the start of a run to its end, kept in memory.
+class CapturedOutput {
+ public:
+  // Points standard output at a memfd for good.
+  CapturedOutput();
+  // What was written since the last call, after which the memfd is emptied.
+  std::string Take();
+
+ private:
+  int descriptor;
+};
+
+#endif
