@@ -1,5 +1,6 @@
 // makeseeds DIR: writes seed inputs for the fuzzers, made by the image builder:
-// DIR/reader (64 control bytes, then an image) and DIR/cut (an image).
+// DIR/reader (64 control bytes, then an image), DIR/cut and DIR/info (an image),
+// and DIR/chain, an image too large to fuzz from that d88info's replay reads.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -70,6 +71,28 @@ DiskBuilder SparseSetDisk(int32_t number) {
   return disk;
 }
 
+// A disk whose name a listing must escape: Shift_JIS text with a byte that does
+// not decode, a byte that decodes to a C1 control, and a line break.
+DiskBuilder NamedOddly() {
+  DiskBuilder disk = SparseSetDisk(2);
+  disk.name = {0x82, 0xA0, 0x80, 0x0A, 0x5C, 0xFD, 'N', 0x85, 0x40, 0x1B, 0x7F};
+  return disk;
+}
+
+// The image whose listing once grew with the square of its size: 64 disks, each a
+// chain of 4,000 headers of sector count 0 and data size 0, with its 164 tracks
+// starting at its first 164 headers.
+Bytes ChainImage() {
+  DiskBuilder disk;
+  std::vector<SectorRecord>& chain = disk.tracks[0];
+  for (int32_t i = 0; i < 4000; ++i)
+    chain.push_back(
+        Sector(static_cast<uint8_t>(i >> 8), 0, static_cast<uint8_t>(i), 0, {}));
+  for (int32_t track = 1; track < 164; ++track)
+    disk.trackentries[track] = static_cast<uint32_t>(688 + 16 * track);
+  return Concat(std::vector<Bytes>(64, disk.Build()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -81,6 +104,8 @@ int main(int argc, char** argv) {
   mkdir(folder.c_str(), 0755);
   mkdir((folder + "/reader").c_str(), 0755);
   mkdir((folder + "/cut").c_str(), 0755);
+  mkdir((folder + "/info").c_str(), 0755);
+  mkdir((folder + "/chain").c_str(), 0755);
 
   Bytes disk1 = CompactSetDisk(1).Build();
   Bytes disk2 = CompactSetDisk(2).Build();
@@ -96,7 +121,8 @@ int main(int argc, char** argv) {
                                cut,
                                Concat(std::vector<Bytes>(11, LateDisk2().Build())),
                                Concat({sparse1, sparse2}),
-                               Concat({sparse2, sparse1, sparse2})};
+                               Concat({sparse2, sparse1, sparse2}),
+                               NamedOddly().Build()};
   bool written = true;
   for (size_t i = 0; i < images.size(); ++i) {
     Bytes control(64);
@@ -105,7 +131,10 @@ int main(int argc, char** argv) {
     std::string name = "/seed" + std::to_string(i);
     written &= WriteBytes(folder + "/reader" + name, Concat({control, images[i]}));
     written &= WriteBytes(folder + "/cut" + name, images[i]);
+    written &= WriteBytes(folder + "/info" + name, images[i]);
   }
+  // Not a seed: too large to mutate, it is only replayed.
+  written &= WriteBytes(folder + "/chain/chain", ChainImage());
   if (!written) {
     std::fprintf(stderr, "cannot write %s\n", argv[1]);
     return 1;

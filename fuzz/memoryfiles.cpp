@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 
@@ -30,19 +31,37 @@ void WriteAll(int descriptor, const uint8_t* data, size_t size) {
   }
 }
 
-std::string folder;
+// The folders made in memory, removed with what they hold at the end.
+std::vector<std::string> folders;
 
-void RemoveFolder() {
-  if (folder.empty() || chdir("/") != 0) return;
-  DIR* dir = opendir(folder.c_str());
-  if (dir != nullptr) {
-    while (dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") unlink((folder + "/" + name).c_str());
+void RemoveFolders() {
+  if (chdir("/") != 0) return;
+  for (const std::string& folder : folders) {
+    DIR* dir = opendir(folder.c_str());
+    if (dir != nullptr) {
+      while (dirent* entry = readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") unlink((folder + "/" + name).c_str());
+      }
+      closedir(dir);
     }
-    closedir(dir);
+    rmdir(folder.c_str());
   }
-  rmdir(folder.c_str());
+}
+
+// A new folder in memory: on /dev/shm, a tmpfs on every Linux, else in TMPDIR.
+std::string NewFolder(const char* name) {
+  struct stat info;
+  const char* base = std::getenv("TMPDIR");
+  if (stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode))
+    base = "/dev/shm";
+  else if (base == nullptr)
+    base = "/tmp";
+  std::string pattern = std::string(base) + "/" + name + "-XXXXXX";
+  CHECK(mkdtemp(pattern.data()) != nullptr);
+  if (folders.empty()) std::atexit(RemoveFolders);
+  folders.push_back(pattern);
+  return pattern;
 }
 
 }  // namespace
@@ -56,18 +75,18 @@ void MemoryImage::Set(const uint8_t* data, size_t size) {
   CHECK(ftruncate(descriptor, static_cast<off_t>(size)) == 0);
 }
 
+std::string MemoryImage::NamedPath(const std::string& name) {
+  if (links.empty()) links = NewFolder("image-names");
+  const std::string named = links + "/" + name;
+  if (std::find(made.begin(), made.end(), name) == made.end()) {
+    CHECK(symlink(path.c_str(), named.c_str()) == 0);
+    made.push_back(name);
+  }
+  return named;
+}
+
 void EnterMemoryFolder(const char* name) {
-  struct stat info;
-  const char* base = std::getenv("TMPDIR");
-  if (stat("/dev/shm", &info) == 0 && S_ISDIR(info.st_mode))
-    base = "/dev/shm";
-  else if (base == nullptr)
-    base = "/tmp";
-  std::string pattern = std::string(base) + "/" + name + "-XXXXXX";
-  CHECK(mkdtemp(pattern.data()) != nullptr);
-  CHECK(chdir(pattern.c_str()) == 0);
-  folder = pattern;
-  std::atexit(RemoveFolder);
+  CHECK(chdir(NewFolder(name).c_str()) == 0);
 }
 
 std::map<std::string, std::vector<uint8_t>> TakeFiles() {

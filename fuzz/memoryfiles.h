@@ -22,10 +22,15 @@ class MemoryImage {
   const char* Path() const { return path.c_str(); }
   // Makes the image these bytes, and only these.
   void Set(const uint8_t* data, size_t size);
+  // A path of the image under another name (any bytes but '/' and NUL): a
+  // symbolic link in a folder of links, made on first use.
+  std::string NamedPath(const std::string& name);
 
  private:
   int descriptor;
   std::string path;
+  std::string links;  // the folder of links, once made
+  std::vector<std::string> made;
 };
 
 // Makes a new folder in memory (on /dev/shm, a tmpfs on every Linux, else in
