@@ -699,3 +699,9 @@ size_t CrossOverImages(const uint8_t* first, size_t firstsize, const uint8_t* se
   made.Clear();
   return written;
 }
+
+size_t RewriteImage(const uint8_t* data, size_t size, uint8_t* out, size_t prefix) {
+  const size_t written = Deliver(Parse(data, size, prefix), out, size);
+  made.Clear();
+  return written;
+}

@@ -23,6 +23,10 @@ size_t CrossOverImages(const uint8_t* first, size_t firstsize, const uint8_t* se
                        size_t secondsize, uint8_t* out, size_t maxsize, unsigned int seed,
                        size_t prefix);
 
+// The image parsed and written back with no mutation, to `out` (at least `size`
+// bytes): the same bytes, if parsing and writing keep all that they should.
+size_t RewriteImage(const uint8_t* data, size_t size, uint8_t* out, size_t prefix);
+
 // Both hooks for a fuzzer whose image starts `prefix` bytes into its input.
 #define IMAGE_MUTATOR_HOOKS(prefix)                                                     \
   extern "C" size_t LLVMFuzzerCustomMutator(uint8_t* data, size_t size, size_t maxsize, \
