@@ -51,23 +51,28 @@ bool TrackWalks::FindHeader(int64_t position, D88SectorLink& link) const {
 
 void TrackWalks::KeepHeader(int64_t position, const D88SectorLink& link) {
   if (headers.empty()) headers.resize(kHeaderSlots);
-  if (headercount >= kHeaderSlots / 2) {
-    std::fill(headers.begin(), headers.end(), Header{0, 0, 0, 0});
-    headercount = 0;
-  }
+  if (headercount >= kHeaderSlots / 2) ClearHeaders();
   const uint32_t key = static_cast<uint32_t>(position) + 1;
   size_t slot = Slot(key);
   while (headers[slot].key != 0 && headers[slot].key != key)
     slot = (slot + 1) & (kHeaderSlots - 1);
-  if (headers[slot].key == 0) ++headercount;
+  if (headers[slot].key == 0) {
+    ++headercount;
+    filled.push_back(static_cast<uint32_t>(slot));
+  }
   headers[slot] = {key, link.id, static_cast<uint16_t>(link.sectorcount),
                    static_cast<uint16_t>(link.datasize)};
+}
+
+void TrackWalks::ClearHeaders() {
+  for (uint32_t slot : filled) headers[slot] = Header{0, 0, 0, 0};
+  filled.clear();
+  headercount = 0;
 }
 
 void TrackWalks::Clear() {
   walks.clear();
   sectors = 0;
-  // The table is large and most files fill none of it.
-  if (headercount > 0) std::fill(headers.begin(), headers.end(), Header{0, 0, 0, 0});
-  headercount = 0;
+  // The table is large, and most files fill none of it or a few slots.
+  ClearHeaders();
 }

@@ -57,12 +57,16 @@ class TrackWalks {
   static constexpr size_t kHeaderSlots = size_t{1} << kHeaderBits;
 
   static size_t Slot(uint32_t key);
+  void ClearHeaders();
 
   std::vector<Kept> walks;
   size_t sectors = 0;
   uint64_t clock = 0;
   std::vector<Header> headers;
   size_t headercount = 0;
+  // The slots filled since the table was last emptied, so that emptying it
+  // touches only them.
+  std::vector<uint32_t> filled;
 };
 
 #endif

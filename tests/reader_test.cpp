@@ -765,9 +765,9 @@ namespace {
 // through the window, a header read alone far from the one before, or a disk
 // header in the chain of disks.
 TEST_F(ReaderTest, NothingPastTheLargestOffsetIsRead) {
-  const uint32_t last = 0x7FFFFFFF;
+  constexpr uint32_t last = 0x7FFFFFFF;
   // The first disk, whose size reaches 2^31 - 1, with its track 0 at `track0`.
-  auto huge = [last](uint32_t track0) {
+  auto huge = [](uint32_t track0) {
     DiskBuilder disk = NamedDisk("HUGE");
     disk.overridesize = true;
     disk.disksize = last;
