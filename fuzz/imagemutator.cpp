@@ -104,10 +104,14 @@ struct Entry {
   uint32_t value = 0;
 };
 
+// A disk is parsed only when a mutation reaches into it; until then it is
+// written back as the bytes it was.
 struct Disk {
-  std::array<uint8_t, kDiskHeader> header;
+  Span whole;
+  bool parsed = false;
+  Bytes header;  // kDiskHeader bytes, once parsed
   std::vector<Piece> pieces;
-  std::array<Entry, kTracks> entries;
+  std::vector<Entry> entries;  // kTracks, once parsed
   // The disk size field minus the length of the disk as parsed; or, once a
   // mutation has fixed it, a value written whatever the length.
   int64_t sizedelta = 0;
@@ -198,6 +202,15 @@ void ParseBody(const uint8_t* disk, size_t length, Disk& out) {
     }
 }
 
+Disk& Parsed(Disk& disk) {
+  if (disk.parsed) return disk;
+  disk.parsed = true;
+  disk.header.assign(disk.whole.bytes, disk.whole.bytes + kDiskHeader);
+  disk.entries.resize(kTracks);
+  ParseBody(disk.whole.bytes, disk.whole.size, disk);
+  return disk;
+}
+
 Image Parse(const uint8_t* data, size_t size, size_t prefix) {
   Image image;
   if (prefix > size) prefix = size;
@@ -212,8 +225,7 @@ Image Parse(const uint8_t* data, size_t size, size_t prefix) {
     if (disksize < kDiskHeader || disksize > 0x7FFFFFFF) break;
     const size_t available = std::min<size_t>(disksize, length - offset);
     Disk disk;
-    std::memcpy(disk.header.data(), bytes + offset, kDiskHeader);
-    ParseBody(bytes + offset, available, disk);
+    disk.whole = {bytes + offset, available};
     disk.sizedelta = static_cast<int64_t>(disksize) - static_cast<int64_t>(available);
     image.disks.push_back(std::move(disk));
     offset += available;
@@ -225,6 +237,10 @@ Image Parse(const uint8_t* data, size_t size, size_t prefix) {
 size_t Length(const Image& image) {
   size_t length = image.prefix.size + image.tail.size;
   for (const Disk& disk : image.disks) {
+    if (!disk.parsed) {
+      length += disk.whole.size;
+      continue;
+    }
     length += kDiskHeader;
     for (const Piece& piece : disk.pieces) {
       length += piece.bytes.size;
@@ -244,6 +260,10 @@ void Write(const Image& image, uint8_t* out) {
   };
   put(image.prefix.bytes, image.prefix.size);
   for (const Disk& source : image.disks) {
+    if (!source.parsed) {
+      put(source.whole.bytes, source.whole.size);
+      continue;
+    }
     uint8_t* const start = at;
     put(source.header.data(), kDiskHeader);
     std::vector<size_t> positions;
@@ -280,18 +300,21 @@ struct Place {
   size_t sector = 0;
 };
 
+// A track of a disk, both at random: a few disks are tried, for one that has one.
 bool PickTrack(Image& image, Random& random, Place& place) {
-  std::vector<std::pair<size_t, size_t>> tracks;
-  for (size_t d = 0; d < image.disks.size(); ++d)
-    for (size_t p = 0; p < image.disks[d].pieces.size(); ++p)
-      if (!image.disks[d].pieces[p].raw) tracks.push_back({d, p});
-  if (tracks.empty()) return false;
-  const auto [d, p] = tracks[random.Below(tracks.size())];
-  place.disk = &image.disks[d];
-  place.piece = p;
-  place.track = &place.disk->pieces[p];
-  place.sector = random.Below(place.track->sectors.size());
-  return true;
+  for (int tries = 0; tries < 4 && !image.disks.empty(); ++tries) {
+    Disk& disk = Parsed(image.disks[random.Below(image.disks.size())]);
+    std::vector<size_t> tracks;
+    for (size_t p = 0; p < disk.pieces.size(); ++p)
+      if (!disk.pieces[p].raw) tracks.push_back(p);
+    if (tracks.empty()) continue;
+    place.disk = &disk;
+    place.piece = tracks[random.Below(tracks.size())];
+    place.track = &disk.pieces[place.piece];
+    place.sector = random.Below(place.track->sectors.size());
+    return true;
+  }
+  return false;
 }
 
 // A data size a sector may be given: the nominal ones, near its own, the few
@@ -455,7 +478,7 @@ bool MutateSector(Image& image, Random& random) {
 
 bool MutateEntry(Image& image, Random& random) {
   if (image.disks.empty()) return false;
-  Disk& disk = image.disks[random.Below(image.disks.size())];
+  Disk& disk = Parsed(image.disks[random.Below(image.disks.size())]);
   const int32_t track = random.OneIn(2) ? static_cast<int32_t>(random.Below(kTracks))
                                         : random.Pick({0, 8, 9, 10, 11, 20, 23, 39, 76});
   Entry& entry = disk.entries[static_cast<size_t>(track)];
@@ -512,7 +535,7 @@ bool MutateEntry(Image& image, Random& random) {
 
 bool MutateDisk(Image& image, Random& random) {
   if (image.disks.empty()) return false;
-  Disk& disk = image.disks[random.Below(image.disks.size())];
+  Disk& disk = Parsed(image.disks[random.Below(image.disks.size())]);
   switch (random.Below(4)) {
     case 0: {  // the name: Shift_JIS, control bytes, no terminator
       const size_t at = random.Below(17);
@@ -547,7 +570,9 @@ bool MutateDisk(Image& image, Random& random) {
 // sector, or neither, with a track or two of the set's.
 Disk NewDisk(Random& random) {
   Disk disk;
-  disk.header.fill(0);
+  disk.parsed = true;
+  disk.header.assign(kDiskHeader, 0);
+  disk.entries.resize(kTracks);
   const char* name = random.Pick({"NEW", "\x82\xA0\x82\xA2", "\x85\x80", "A\tB"});
   std::memcpy(disk.header.data(), name, std::strlen(name));
   Piece zero;
@@ -605,8 +630,8 @@ bool MutateDisks(Image& image, Random& random) {
 // follows the last disk.
 bool MutateRaw(Image& image, Random& random) {
   std::vector<Span*> raws = {&image.tail};
-  for (Disk& disk : image.disks)
-    for (Piece& piece : disk.pieces)
+  if (!image.disks.empty())
+    for (Piece& piece : Parsed(image.disks[random.Below(image.disks.size())]).pieces)
       if (piece.raw) raws.push_back(&piece.bytes);
   Span& span = *raws[random.Below(raws.size())];
   Bytes bytes(span.bytes, span.bytes + span.size);
@@ -689,6 +714,12 @@ size_t CrossOverImages(const uint8_t* first, size_t firstsize, const uint8_t* se
                        other.disks.end());
     if (image.disks.size() > kMaxDisks + 1) image.disks.resize(kMaxDisks + 1);
     image.tail = other.tail;
+    // No larger than the larger of the two, give or take a disk header: splices
+    // would otherwise only grow, and a large input costs every run.
+    const size_t most = std::max(firstsize, secondsize) + kDiskHeader;
+    while (image.disks.size() > 1 && Length(image) > most)
+      image.disks.erase(image.disks.begin() +
+                        static_cast<std::ptrdiff_t>(random.Below(image.disks.size())));
   } else {
     // One track of the other taken in for a track of a disk of this one.
     Place mine, theirs;
@@ -701,7 +732,9 @@ size_t CrossOverImages(const uint8_t* first, size_t firstsize, const uint8_t* se
 }
 
 size_t RewriteImage(const uint8_t* data, size_t size, uint8_t* out, size_t prefix) {
-  const size_t written = Deliver(Parse(data, size, prefix), out, size);
+  Image image = Parse(data, size, prefix);
+  for (Disk& disk : image.disks) Parsed(disk);
+  const size_t written = Deliver(image, out, size);
   made.Clear();
   return written;
 }

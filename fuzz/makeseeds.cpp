@@ -107,17 +107,19 @@ int main(int argc, char** argv) {
   mkdir((folder + "/info").c_str(), 0755);
   mkdir((folder + "/chain").c_str(), 0755);
 
+  // Most seeds hold only the sectors the cut reads, so that thousands of inputs
+  // run a second; the first holds whole tracks, past the reader's window.
   Bytes disk1 = CompactSetDisk(1).Build();
   Bytes disk2 = CompactSetDisk(2).Build();
   Bytes odd = OddDisk().Build();
   Bytes sparse1 = SparseSetDisk(1).Build();
   Bytes sparse2 = SparseSetDisk(2).Build();
-  Bytes cut = disk2;
+  Bytes cut = sparse2;
   cut.resize(cut.size() - 3000);
   std::vector<Bytes> images = {Concat({disk1, disk2}),
-                               Concat({disk2, disk1}),
+                               Concat({sparse2, sparse1}),
                                odd,
-                               Concat({odd, disk1}),
+                               Concat({odd, sparse1}),
                                cut,
                                Concat(std::vector<Bytes>(11, LateDisk2().Build())),
                                Concat({sparse1, sparse2}),
