@@ -2,8 +2,8 @@
 // run leaves must be exactly what the reference reader says the cut tables make
 // of the image: the right names, each of its table size, with the bytes read for
 // it, and no file where a run could not be read whole. The program opens the
-// image and writes its files as it does for a user, all of it in memory (see
-// memoryfiles.h).
+// image as it does for a user, from memory (see memoryfiles.h); its files are
+// kept in memory by the fuzzer's SaveFile (see savedfiles.h).
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -16,6 +16,7 @@
 #include "imagemutator.h"
 #include "memoryfiles.h"
 #include "referencereader.h"
+#include "savedfiles.h"
 
 namespace {
 
@@ -88,7 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CHECK(RunCutter(2, argv) == 0);
   static Bytes image;
   image.assign(data, data + size);
-  const std::map<std::string, Bytes> written = TakeFiles();
+  const std::map<std::string, Bytes> written = TakeSavedFiles();
+  CHECK(FolderIsEmpty());
   const std::map<std::string, Bytes> expected = ExpectedFiles(image);
   if (written != expected) {
     for (const auto& [name, bytes] : written)

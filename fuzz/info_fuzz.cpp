@@ -10,8 +10,9 @@
 //     headers read for it, stay within a fixed multiple of the image's size
 //     plus a constant.
 // The image is listed under a name chosen by the input among names a path could
-// break a line with. The programs open the image and write their output and
-// files as they do for a user, all of it in memory (see memoryfiles.h).
+// break a line with. The programs open the image and write their output as they
+// do for a user, all of it in memory (see memoryfiles.h); the cut's files are kept
+// by the fuzzer's SaveFile (see savedfiles.h).
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -26,6 +27,7 @@
 #include "info.h"
 #include "memoryfiles.h"
 #include "nlohmann/json.hpp"
+#include "savedfiles.h"
 
 namespace {
 
@@ -325,7 +327,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   CHECK(RunCutter(2, argv) == 0);
   output->Take();
   std::set<std::string> written;
-  for (const auto& file : TakeFiles()) written.insert(file.first);
+  for (const auto& file : TakeSavedFiles()) written.insert(file.first);
+  CHECK(FolderIsEmpty());
   if (written != ok) {
     for (const std::string& name : written)
       std::fprintf(stderr, "written: %s\n", name.c_str());

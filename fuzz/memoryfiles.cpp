@@ -89,25 +89,16 @@ void EnterMemoryFolder(const char* name) {
   CHECK(chdir(NewFolder(name).c_str()) == 0);
 }
 
-std::map<std::string, std::vector<uint8_t>> TakeFiles() {
-  std::map<std::string, std::vector<uint8_t>> files;
+bool FolderIsEmpty() {
   DIR* dir = opendir(".");
   CHECK(dir != nullptr);
+  bool empty = true;
   while (dirent* entry = readdir(dir)) {
     const std::string name = entry->d_name;
-    if (name == "." || name == "..") continue;
-    std::vector<uint8_t>& bytes = files[name];
-    const int descriptor = open(name.c_str(), O_RDONLY | O_CLOEXEC);
-    CHECK(descriptor >= 0);
-    struct stat info;
-    CHECK(fstat(descriptor, &info) == 0 && S_ISREG(info.st_mode));
-    bytes.resize(static_cast<size_t>(info.st_size));
-    CHECK(read(descriptor, bytes.data(), bytes.size()) == info.st_size);
-    close(descriptor);
-    CHECK(unlink(name.c_str()) == 0);
+    if (name != "." && name != "..") empty = false;
   }
   closedir(dir);
-  return files;
+  return empty;
 }
 
 CapturedOutput::CapturedOutput() : descriptor(NewMemoryFile("output")) {

@@ -1,9 +1,9 @@
 // Files in memory for the fuzzers that run a whole program: the input image as a
-// memfd that the program opens by a path, as it opens any image; a folder on a
-// tmpfs for the files it writes, and standard output captured in a memfd. No
-// byte goes to a disk, and the program runs as it does for a user: it opens,
-// writes, renames and lists through the system, only the system keeps it all in
-// memory. Linux only, as the fuzzers are.
+// memfd that the program opens by a path, as it opens any image; standard output
+// captured in a memfd; a folder on a tmpfs as the current directory. No byte goes
+// to a disk, and the program opens and writes through the system as it does for
+// a user, only the system keeps it all in memory. (The cut's files are kept by a
+// seam: see savedfiles.h.) Linux only, as the fuzzers are.
 #ifndef FUZZ_MEMORYFILES_H
 #define FUZZ_MEMORYFILES_H
 
@@ -34,13 +34,13 @@ class MemoryImage {
 };
 
 // Makes a new folder in memory (on /dev/shm, a tmpfs on every Linux, else in
-// TMPDIR) the current directory, for the files a run writes; removed with what
-// it holds when the process exits normally.
+// TMPDIR) the current directory: a run that wrote a file where it should not
+// would write it there. Removed with what it holds when the process exits
+// normally.
 void EnterMemoryFolder(const char* name);
 
-// The files the run left in the current directory, each with its bytes; every one
-// is removed, so that the next run starts from an empty folder.
-std::map<std::string, std::vector<uint8_t>> TakeFiles();
+// Whether the current directory holds no file.
+bool FolderIsEmpty();
 
 // Standard output, from the start of a run to its end, kept in memory.
 class CapturedOutput {
