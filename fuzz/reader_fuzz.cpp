@@ -74,6 +74,8 @@ void Both(int32_t length, bool exact, Read read) {
   int32_t got = read(true, mine.data());
   CHECK(got == read(false, theirs.data()));
   CHECK(got >= 0 && (got == 0 || got <= length));
+  // (An empty vector's data may be null, which memcmp may not be given.)
+  if (size == 0) return;
   CHECK(std::memcmp(mine.data(), theirs.data(), size) == 0);
   if (exact)
     CHECK(std::memcmp(mine.data() + got, fill.data(), size - static_cast<size_t>(got)) ==
