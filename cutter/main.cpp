@@ -2,13 +2,28 @@
 #include "cutter.h"
 
 #ifdef _WIN32
+#include "summary.h"
+
+namespace {
+
+// The run's report, kept for the summary a window of its own shows afterwards.
+CutReport report;
+
+int Run(int argc, char** argv) {
+  return RunCutter(argc, argv, report);
+}
+
+std::string Summary(const std::string& folder) {
+  return CutSummary(report, folder);
+}
+
+}  // namespace
+
 int wmain(int argc, wchar_t** argv) {
-  // One image and no wildcards: the command line stays as the tool has always
-  // taken it.
+  // No wildcards: every argument is an image path, as typed or dropped.
   WindowsEntry entry;
-  entry.writesfiles = true;
-  entry.shiftjismessages = true;
-  return RunWithUtf8Arguments(RunCutter, argc, argv, entry);
+  entry.summary = Summary;
+  return RunWithUtf8Arguments(Run, argc, argv, entry);
 }
 #else
 int main(int argc, char** argv) {

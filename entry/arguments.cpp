@@ -25,19 +25,14 @@ int RunWithUtf8Arguments(ProgramRun run, int argc, wchar_t** argv,
   const int count = static_cast<int>(texts.size());
 
   const ConsoleFacts facts = ReadConsoleFacts();
-  // The console is this program's alone, so changing it changes no one else's.
-  const UINT codepage = GetConsoleOutputCP();
-  const bool switched = OwnsConsole(facts) && entry.shiftjismessages && codepage != 932 &&
-                        SetConsoleOutputCP(932);
   const int status = run(count, pointers.data());
-  const std::string closing =
-      ClosingText(facts, count - 1, entry.writesfiles ? CurrentFolder() : std::string());
-  if (!closing.empty()) {
+  if (OwnsConsole(facts)) {
+    const std::string summary =
+        entry.summary != nullptr ? entry.summary(CurrentFolder()) : std::string();
     std::fflush(stderr);
-    WriteText(stdout, closing);
+    WriteText(stdout, ClosingText(facts, summary));
     WaitForEnter();
   }
-  if (switched) SetConsoleOutputCP(codepage);
   return status;
 }
 #else

@@ -16,17 +16,16 @@ using ProgramRun = int (*)(int argc, char** argv);
 int RunWithoutWriteSignals(ProgramRun run, int argc, char** argv);
 #else
 #include <cwchar>
+#include <string>
 
 // What a program asks of its entry beyond UTF-8 arguments.
 struct WindowsEntry {
   // Paths with `*` or `?` become the names they match (wildcards.h).
   bool expandwildcards = false;
-  // The program writes its files into the current folder: started from Explorer,
-  // it says which folder that is, or, given no image, how to drop one onto it.
-  bool writesfiles = false;
-  // Its messages are Shift_JIS bytes: on a console of its own, the console shows
-  // code page 932 for the run.
-  bool shiftjismessages = false;
+  // What the run did, in UTF-8, for a window of the program's own to show before
+  // it closes; given the full path of the current folder, where a program that
+  // writes files writes them. Asked only when the window is the program's own.
+  std::string (*summary)(const std::string& folder) = nullptr;
 };
 
 // Runs `run` with the arguments of `wmain` in UTF-8; returns its exit status.

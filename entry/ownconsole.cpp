@@ -10,23 +10,9 @@
 
 namespace {
 
-// One line each, in Japanese and English: the programs' users read either. Shown
-// through the console's wide interface, so they read right on any code page.
-constexpr char kOutputFolder[] =
-    "\xE5\x87\xBA\xE5\x8A\x9B\xE5\x85\x88\xE3\x83\x95\xE3\x82\xA9"
-    "\xE3\x83\xAB\xE3\x83\x80 / Output folder: ";
-// "Drop one D88 image file onto this program."
-constexpr char kDropAnImage[] =
-    "D88 "
-    "\xE3\x82\xA4\xE3\x83\xA1\xE3\x83\xBC\xE3\x82\xB8\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4"
-    "\xE3\x83\xAB\xE3\x82\x92 1 "
-    "\xE3\x81\xA4\xE3\x80\x81\xE3\x81\x93\xE3\x81\xAE\xE3\x83\x97"
-    "\xE3\x83\xAD\xE3\x82\xB0\xE3\x83\xA9\xE3\x83\xA0\xE3\x81\xAB\xE3\x83\x89\xE3\x83\xAD"
-    "\xE3"
-    "\x83\x83\xE3\x83\x97\xE3\x81\x97\xE3\x81\xA6\xE3\x81\x8F\xE3\x81\xA0\xE3\x81\x95\xE3"
-    "\x81"
-    "\x84\xE3\x80\x82 / Drop one D88 image file onto this program.\n";
-// "Press Enter to close this window."
+// "Press Enter to close this window.", in Japanese and English: the programs'
+// users read either. Shown through the console's wide interface, so it reads
+// right on any code page.
 constexpr char kPressEnter[] =
     "Enter "
     "\xE3\x82\xAD\xE3\x83\xBC\xE3\x82\x92\xE6\x8A\xBC\xE3\x81\x99\xE3\x81\xA8\xE9\x96"
@@ -39,17 +25,9 @@ bool OwnsConsole(const ConsoleFacts& facts) {
   return facts.processes == 1 && facts.input && facts.output;
 }
 
-std::string ClosingText(const ConsoleFacts& facts, int arguments,
-                        const std::string& folder) {
+std::string ClosingText(const ConsoleFacts& facts, const std::string& summary) {
   if (!OwnsConsole(facts)) return "";
-  std::string text = "\n";
-  if (!folder.empty()) {
-    if (arguments == 1)
-      text += kOutputFolder + folder + "\n";
-    else
-      text += kDropAnImage;
-  }
-  return text + kPressEnter;
+  return "\n" + summary + kPressEnter;
 }
 
 #ifdef _WIN32

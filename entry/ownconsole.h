@@ -19,12 +19,10 @@ struct ConsoleFacts {
 // console, and both reads from and writes to it.
 bool OwnsConsole(const ConsoleFacts& facts);
 
-// What the program shows before it waits for Enter, in UTF-8; empty when it does
-// not own its console. `arguments` counts the arguments after the program's name.
-// `folder` is where a program that writes files into the current folder wrote
-// them (tarvisk); empty for one that writes none. Such a program given no image,
-// or more than one, also says how to give it one.
-std::string ClosingText(const ConsoleFacts& facts, int arguments, const std::string& folder);
+// What the program shows before it waits for Enter, in UTF-8: what the run did
+// (`summary`, the program's own words, or empty) and how to close the window;
+// empty when it does not own its console.
+std::string ClosingText(const ConsoleFacts& facts, const std::string& summary);
 
 #ifdef _WIN32
 ConsoleFacts ReadConsoleFacts();

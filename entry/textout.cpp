@@ -1,5 +1,16 @@
 #include "textout.h"
 
+namespace {
+
+// Standard error goes out at once, after what was flushed before it: a C runtime
+// may give it a buffer at its first fwrite where it is a file, as Wine's does.
+bool WriteBytes(std::FILE* stream, const std::string& bytes) {
+  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), stream) == bytes.size();
+  return stream == stderr ? std::fflush(stream) == 0 && written : written;
+}
+
+}  // namespace
+
 #ifdef _WIN32
 #include <io.h>
 #include <windows.h>
@@ -16,10 +27,7 @@ HANDLE ConsoleOf(std::FILE* stream) {
   return handle;
 }
 
-bool WriteConsoleText(HANDLE console, const std::string& utf8) {
-  if (utf8.empty()) return true;
-  const std::wstring wide = WideText(utf8.data(), utf8.size());
-  if (wide.empty()) return false;
+bool WriteConsoleWide(HANDLE console, const std::wstring& wide) {
   // Older consoles refuse a single write much beyond 64 KB; a surrogate pair is
   // never split between two writes.
   constexpr size_t kChunk = 8192;
@@ -37,18 +45,50 @@ bool WriteConsoleText(HANDLE console, const std::string& utf8) {
   return true;
 }
 
+// Text in code page 932 as UTF-16. The system's own table decodes it, whatever
+// the system's code page.
+std::wstring WideShiftJis(const std::string& bytes) {
+  const int size = static_cast<int>(bytes.size());
+  const int count = MultiByteToWideChar(932, 0, bytes.data(), size, nullptr, 0);
+  if (count <= 0) return std::wstring();
+  std::wstring wide(static_cast<size_t>(count), L'\0');
+  if (MultiByteToWideChar(932, 0, bytes.data(), size, &wide[0], count) != count)
+    return std::wstring();
+  return wide;
+}
+
+// To a console, the characters of `text` as `widen` decodes them; elsewhere its
+// bytes.
+bool Write(std::FILE* stream, const std::string& text,
+           std::wstring (*widen)(const std::string&)) {
+  HANDLE console = ConsoleOf(stream);
+  if (console == nullptr) return WriteBytes(stream, text);
+  // What went out through the stream before comes first.
+  if (std::fflush(stream) != 0) return false;
+  if (text.empty()) return true;
+  const std::wstring wide = widen(text);
+  return !wide.empty() && WriteConsoleWide(console, wide);
+}
+
+std::wstring WideUtf8(const std::string& utf8) {
+  return WideText(utf8.data(), utf8.size());
+}
+
 }  // namespace
 
 bool WriteText(std::FILE* stream, const std::string& utf8) {
-  if (HANDLE console = ConsoleOf(stream)) {
-    // What went out through the stream before comes first.
-    if (std::fflush(stream) != 0) return false;
-    return WriteConsoleText(console, utf8);
-  }
-  return std::fwrite(utf8.data(), 1, utf8.size(), stream) == utf8.size();
+  return Write(stream, utf8, WideUtf8);
+}
+
+bool WriteShiftJis(std::FILE* stream, const std::string& shiftjis) {
+  return Write(stream, shiftjis, WideShiftJis);
 }
 #else
 bool WriteText(std::FILE* stream, const std::string& utf8) {
-  return std::fwrite(utf8.data(), 1, utf8.size(), stream) == utf8.size();
+  return WriteBytes(stream, utf8);
+}
+
+bool WriteShiftJis(std::FILE* stream, const std::string& shiftjis) {
+  return WriteBytes(stream, shiftjis);
 }
 #endif

@@ -1,5 +1,5 @@
-// Text a person reads, in UTF-8. Every line d88info writes goes out here, so that
-// where the text lands (a file, a pipe, a console) is decided in one place.
+// Text a person reads. Every line the programs write goes out here, so that where
+// the text lands (a file, a pipe, a console) is decided in one place.
 #ifndef ENTRY_TEXTOUT_H
 #define ENTRY_TEXTOUT_H
 
@@ -11,5 +11,12 @@
 // on Windows). A Windows console gets the characters themselves, through its wide
 // interface, so that every name shows whatever the console's code page is.
 bool WriteText(std::FILE* stream, const std::string& utf8);
+
+// Writes `shiftjis`, text in code page 932 (tarvisk's fixed messages), to
+// `stream`; false when it could not be written. A file or a pipe gets these very
+// bytes, each line ending as the stream's text mode ends it; a Windows console
+// gets the characters they stand for, through its wide interface, whatever its
+// code page.
+bool WriteShiftJis(std::FILE* stream, const std::string& shiftjis);
 
 #endif

@@ -117,6 +117,14 @@ DiskBuilder CompactSetDisk(int32_t disknumber) {
   return disk;
 }
 
+DiskBuilder FormattedDisk() {
+  DiskBuilder disk;
+  for (int32_t track = 0; track < 80; ++track)
+    for (SectorRecord& sector : disk.tracks[track] = Track(0, track))
+      sector.data.assign(sector.data.size(), 0xE5);
+  return disk;
+}
+
 Bytes SetImage() {
   return Concat({SetDisk(1).Build(), SetDisk(2).Build()});
 }

@@ -55,6 +55,9 @@ DiskBuilder SetDisk(int32_t disknumber);
 // to 11, 20, 21, 23, 24, 39, 69, 70, 76, as the set's tables give them), for small
 // images.
 DiskBuilder CompactSetDisk(int32_t disknumber);
+// A disk as a format leaves it: the set's 80 tracks of 16 sectors of 256 bytes,
+// every byte 0xE5. No disk of the set.
+DiskBuilder FormattedDisk();
 // Disk 1 then Disk 2 of the set: the sample image.
 Bytes SetImage();
 // Data of `length` bytes that identifies disk, track and sector in a hex dump.

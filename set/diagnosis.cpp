@@ -50,7 +50,7 @@ bool OneByte(const uint8_t* bytes, int32_t size) {
 }  // namespace
 
 Identification IdentifyDisk(D88Image& image, uint8_t* buffer) {
-  Identification result = {DiskKind::unrecognised, {}, 0, -1, 0};
+  Identification result = {DiskKind::unrecognised, {}, 0, -1, 0, -1};
   result.read = ReadRun(image, kIdentificationSector, kIdentificationLength, buffer);
   // A sector that is absent or cut short says nothing; bytes an earlier read left
   // in the buffer must never decide the kind.
@@ -62,6 +62,7 @@ Identification IdentifyDisk(D88Image& image, uint8_t* buffer) {
       result.oddbyte = buffer[i];
     }
   }
+  if (OneByte(buffer, kIdentificationLength)) result.fill = buffer[0];
   if (result.value == 0) result.kind = DiskKind::disk1;
   if (result.value == 1) result.kind = DiskKind::disk2;
   return result;
@@ -85,7 +86,7 @@ DiskDiagnosis DiagnoseDisk(D88Image& image, int32_t index, int32_t& musiccounter
                            uint8_t* transfer) {
   DiskDiagnosis disk = {};
   disk.index = index;
-  disk.identification = {DiskKind::unrecognised, {}, 0, -1, 0};
+  disk.identification = {DiskKind::unrecognised, {}, 0, -1, 0, -1};
   // The run only asks for disks the walk found, but a disk whose header can no
   // longer be read is passed over.
   disk.selected = image.SelectDisk(index);

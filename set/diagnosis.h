@@ -18,6 +18,7 @@ struct Identification {
   int32_t value;      // the OR of the sector's bytes; 0 unless it was read whole
   int32_t oddoffset;  // the first byte that is neither 0 nor 1, or -1
   int32_t oddbyte;    // its value
+  int32_t fill;       // the byte every one of its bytes is, or -1
 };
 
 // One file of a disk's cut.

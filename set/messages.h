@@ -1,5 +1,6 @@
-// The tool's messages, byte for byte, in Shift_JIS (code page 932). They go out
-// unchanged; a console's text mode adds its own line end.
+// The tool's messages, byte for byte, in Shift_JIS (code page 932). To a file or a
+// pipe they go out unchanged, a text mode adding its own line end; a console shows
+// the characters they stand for.
 #ifndef SET_MESSAGES_H
 #define SET_MESSAGES_H
 
@@ -16,6 +17,9 @@ constexpr char kDisk2[] =
 constexpr char kCutting[] = "cutting ... %s\n";
 // A file that could not be written whole; any earlier file of its name is kept.
 constexpr char kCannotWrite[] = "cannot write %s\n";
+// Before the lines of each image of several: "image 1 of 2: " and the image's
+// path as given. Never said when there is one image.
+constexpr char kImageHeading[] = "image %d of %d: ";
 // Progress lines that could not be written (standard output closed or full).
 constexpr char kCannotWriteOutput[] = "cannot write standard output\n";
 

@@ -42,6 +42,11 @@ std::string Recognised(int32_t number) {
 std::string Cutting(const std::string& name) {
   return Line("cutting ... " + name);
 }
+// Before the lines of each image of several.
+std::string Heading(int32_t number, int32_t count, const std::string& path) {
+  return Line("image " + std::to_string(number) + " of " + std::to_string(count) + ": " +
+              path);
+}
 
 // A music file's name, made here apart from the program's formatting: the number
 // with two digits at least, and more from 100 on.
@@ -264,7 +269,6 @@ TEST_F(CutterTest, CommandLineAndOpenErrors) {
   folder.prepare = [](const ScratchFolder& f) { mkdir((f / "folder").c_str(), 0755); };
   for (const Case& c : {
            Case("no argument", {}, usage),
-           Case("two arguments", {"image.d88", "image.d88"}, usage, SetDisk(1).Build()),
            // There are no options: "-h" is a path, and there is no such file.
            Case("missing file", {"-h"}, cannotopen),
            folder,
@@ -302,6 +306,94 @@ TEST_F(CutterTest, RecognisesAndCutsEachDiskInFileOrder) {
            // numbers run on.
            Cut("two different copies of Disk 1", {{disk1, 1}, {Inverted(disk1), 1}}),
            numbered,
+       })
+    Check(c);
+}
+
+// An image file of a set given as one of several.
+struct ImageFile {
+  std::string name;
+  std::vector<Disk> disks;
+  Bytes after = {};  // bytes after its last disk
+};
+
+// The images `files`, listed in the order they are cut, given as `args`: each
+// image's disks are cut in turn and numbered as one image of all of them would
+// be, each image's lines after a heading that names it.
+Case SetOfFiles(const std::string& what, const std::vector<ImageFile>& files,
+                const std::vector<std::string>& args) {
+  Expected expected;
+  std::map<std::string, Bytes> images;
+  for (size_t i = 0; i < files.size(); ++i) {
+    const ImageFile& file = files[i];
+    expected.Say(Heading(static_cast<int32_t>(i + 1), static_cast<int32_t>(files.size()),
+                         file.name));
+    Bytes image;
+    for (const Disk& disk : file.disks) {
+      Bytes built = disk.disk.Build();
+      image.insert(image.end(), built.begin(), built.end());
+      if (disk.number != 0) expected.AddDisk(disk.disk, disk.number, disk.notwritten);
+    }
+    image.insert(image.end(), file.after.begin(), file.after.end());
+    // The same name given twice is the same image.
+    images[file.name] = image;
+  }
+  for (const auto& [name, bytes] : images) expected.files[name] = bytes;
+  Case c(what, args, expected);
+  c.prepare = [images](const ScratchFolder& f) {
+    for (const auto& [name, bytes] : images) ASSERT_TRUE(WriteBytes(f / name, bytes));
+  };
+  return c;
+}
+
+// Several images are one set: their disks are cut image by image, in natural
+// name order, with one music counter across them all, exactly as the image that
+// joins them would be; an image that cannot be opened stops the run before
+// anything is cut.
+TEST_F(CutterTest, SeveralImagesAreOneSet) {
+  const DiskBuilder disk1 = CompactSetDisk(1);
+  const DiskBuilder disk2 = CompactSetDisk(2);
+  const ImageFile first = {"Disk 1.d88", {{disk1, 1}}};
+  const ImageFile second = {"Disk 2.d88", {{disk2, 2}}};
+  // The set's two files give what the image joining them gives, but for the
+  // headings.
+  const Case joined = Cut("joined", {{disk1, 1}, {disk2, 2}});
+  const Case both =
+      SetOfFiles("Disk 1 and Disk 2", {first, second}, {"Disk 1.d88", "Disk 2.d88"});
+  for (const auto& [name, bytes] : joined.expected.files)
+    EXPECT_EQ(HexDiff(bytes, both.expected.files.at(name)), "") << name;
+  // A byte past the last disk of the first image is no disk of it, and does not
+  // move the next image's disks.
+  ImageFile trailing = first;
+  trailing.after = {0x00};
+  // An image missing: nothing is cut, and the message names it.
+  Case missing("the second image missing", {"Disk 1.d88", "Disk 2.d88"},
+               Failure(Line("Disk 2.d88: " +
+                            kCannotOpen.substr(0, kCannotOpen.size() - kEol.size()))));
+  missing.prepare = [disk1](const ScratchFolder& f) {
+    ASSERT_TRUE(WriteBytes(f / "Disk 1.d88", disk1.Build()));
+  };
+  missing.expected.files["Disk 1.d88"] = disk1.Build();
+  for (const Case& c : {
+           both,
+           SetOfFiles("Disk 2 given first", {first, second},
+                      {"Disk 2.d88", "Disk 1.d88"}),
+           // Disk 2 comes before Disk 10, though "1" comes before "2".
+           SetOfFiles("Disk 2 before Disk 10",
+                      {{"Disk 2.d88", {{disk1, 1}}}, {"Disk 10.d88", {{disk2, 2}}}},
+                      {"Disk 10.d88", "Disk 2.d88"}),
+           SetOfFiles("a trailing byte in the first image", {trailing, second},
+                      {"Disk 2.d88", "Disk 1.d88"}),
+           // Three images, one of two disks, and one disk of no set: the music
+           // numbers run on across all of them.
+           SetOfFiles("three images",
+                      {{"set a.d88", {{disk1, 1}}},
+                       {"set B.d88", {{disk2, 2}, {FormattedDisk(), 0}}},
+                       {"set c.d88", {{Inverted(disk2), 2}}}},
+                      {"set c.d88", "set a.d88", "set B.d88"}),
+           SetOfFiles("the same image twice", {first, first},
+                      {"Disk 1.d88", "Disk 1.d88"}),
+           missing,
        })
     Check(c);
 }
@@ -571,6 +663,13 @@ TEST_F(CutterTest, ImagesNamedInAnyScript) {
       };
       Check(named);
     }
+    // Several, named in the order given back in the lines that name them.
+    Case set = SetOfFiles("two images named in other scripts" + words,
+                          {{kImageNames[1], {{CompactSetDisk(1), 1}}},
+                           {kImageNames[0], {{CompactSetDisk(2), 2}}}},
+                          {kImageNames[0], kImageNames[1]});
+    set.options.locale = locale;
+    Check(set);
   });
   if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
@@ -617,6 +716,108 @@ TEST_F(CutterTest, OnlyAFileOrADiskIsAnImage) {
   // Seekable, and empty: read as an empty image, it would be no error.
   Case device("a character device", {"/dev/null"}, cannotopen);
   for (const Case& c : {piped, fifo, device}) Check(c);
+}
+
+// What a console shows of the messages `said` writes: the characters their
+// Shift_JIS bytes stand for, in UTF-8, each line ending with a line feed.
+std::string OnScreen(std::string said) {
+  const std::pair<std::string, std::string> decoded[] = {
+      {"\x82\xF0\x94\x46\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD", "を認識しました"},
+      {kCannotOpen.substr(0, kCannotOpen.size() - kEol.size() - 1),
+       "ファイルをオープンできません"},
+      {kEol, "\n"},
+  };
+  for (const auto& [bytes, text] : decoded)
+    for (size_t at; (at = said.find(bytes)) != std::string::npos;)
+      said.replace(at, bytes.size(), text);
+  return said;
+}
+
+// Started from Explorer (a drop, a double-click), tarvisk has a console window of
+// its own: its messages show as Japanese on any system, and before it waits for
+// Enter it says what it did, in Japanese and English. Under Wine a program on a
+// terminal of its own is in that place. With its output redirected, a run is
+// byte for byte what it always was, and does not wait.
+TEST_F(CutterTest, AWindowOfItsOwn) {
+  if (!kWindows) GTEST_SKIP() << "a console window of its own is a Windows program's";
+  const std::string enter =
+      "Enter キーを押すと閉じます。 / Press Enter to close this window.";
+  const std::string disk2first =
+      "Disk 1 なしで Disk 2 を切り出したので、曲データの番号は MUS00 "
+      "から始まっています。Disk 1 と Disk 2 のイメージを一緒にドロップすると、2 "
+      "枚を通して番号が付きます。\n"
+      "Disk 2 was cut without Disk 1, so its music files start at MUS00. Drop the images "
+      "of Disk 1 and Disk 2 together to number them as one set.\n";
+  struct Window {
+    Case run;
+    std::string summary;  // before the line that asks for Enter; "{folder}" for it
+  };
+  const Case whole = WholeSet();
+  Case formatted = Cut("a formatted image", {{FormattedDisk(), 0}});
+  Case disk2 = Cut("an image of Disk 2 alone", {{SetDisk(2), 2}});
+  Case two =
+      SetOfFiles("the set's two images dropped together",
+                 {{"Disk 1.d88", {{SetDisk(1), 1}}}, {"Disk 2.d88", {{SetDisk(2), 2}}}},
+                 {"Disk 2.d88", "Disk 1.d88"});
+  Case missing("an image that cannot be opened", {"image.d88"}, Failure(kCannotOpen));
+  const std::string folder = "出力先フォルダ / Output folder: {folder}\n";
+  const Window windows[] = {
+      {whole, "16 個のファイルを切り出しました。 / 16 files cut.\n" + folder},
+      {formatted,
+       "何も切り出していません: フォーマットしただけの空のディスクです。\n"
+       "Nothing was cut: a formatted, empty disk.\n"},
+      {disk2,
+       "10 個のファイルを切り出しました。 / 10 files cut.\n" + folder + disk2first},
+      {two, "16 個のファイルを切り出しました。 / 16 files cut.\n" + folder},
+      {missing,
+       "何も切り出していません: ファイルが見つかりません。\n"
+       "Nothing was cut: the file was not found.\n"},
+  };
+  std::string skipped = ForEachNameLocale([&](const std::string& locale,
+                                              const std::string& words) {
+    for (const Window& window : windows) {
+      const Case& c = window.run;
+      SCOPED_TRACE(c.what + words);
+      ScratchFolder images;
+      if (c.image) {
+        ASSERT_TRUE(WriteBytes(images / "image.d88", *c.image));
+      }
+      if (c.prepare) c.prepare(images);
+      RunOptions options;
+      options.locale = locale;
+      options.timelimit = 60;
+      std::vector<std::string> command = ProgramCommand("tarvisk");
+      command.insert(command.end(), c.args.begin(), c.args.end());
+      // Wine shows the folder as on drive Z:, with backslashes.
+      std::string shownfolder = "Z:" + images.Path();
+      std::replace(shownfolder.begin(), shownfolder.end(), '/', '\\');
+      std::string summary = window.summary;
+      if (size_t at = summary.find("{folder}"); at != std::string::npos)
+        summary.replace(at, 8, shownfolder);
+      RunResult result = RunOnTerminal(command, images.Path(), options, enter);
+      EXPECT_EQ(result.status, c.expected.status);
+      EXPECT_EQ(result.out, OnScreen(c.expected.Both()) + "\n" + summary + enter + "\n");
+      std::map<std::string, Bytes> files = images.Files();
+      for (const auto& [name, bytes] : c.expected.files)
+        EXPECT_EQ(HexDiff(bytes, files[name]), "") << "file " << name;
+
+      // Redirected, standard output is the very bytes it always was, and nothing
+      // else is shown or waited for.
+      ScratchFolder again, capture;
+      if (c.image) {
+        ASSERT_TRUE(WriteBytes(again / "image.d88", *c.image));
+      }
+      if (c.prepare) c.prepare(again);
+      options.output = capture / "stdout";
+      result = RunOnTerminal(command, again.Path(), options, enter);
+      EXPECT_EQ(result.status, c.expected.status);
+      EXPECT_EQ(result.out, OnScreen(c.expected.Stream(true))) << "standard error";
+      Bytes out;
+      ASSERT_TRUE(ReadBytes(options.output, out));
+      EXPECT_EQ(HexDiff(ToBytes(c.expected.Stream(false)), out), "") << "standard output";
+    }
+  });
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 // The files the per-disk diagnosis calls ok, with their bytes.

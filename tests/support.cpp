@@ -5,12 +5,15 @@
 #include <gtest/gtest.h>
 #include <locale.h>
 #include <poll.h>
+#include <pty.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -256,6 +259,237 @@ RunResult RunTool(const std::string& program, const std::vector<std::string>& ar
   std::vector<std::string> command = ProgramCommand(program);
   command.insert(command.end(), args.begin(), args.end());
   return RunProgram(command, folder, options);
+}
+
+RunResult RunOnTerminal(const std::vector<std::string>& command,
+                        const std::string& folder, const RunOptions& options,
+                        const std::string& answer) {
+  RunResult result;
+  // Wide enough that no line of the programs wraps. Raw: the terminal itself
+  // neither echoes nor turns a key into another before the program reads it.
+  winsize size = {50, 200, 0, 0};
+  termios mode = {};
+  cfmakeraw(&mode);
+  int terminal = -1;
+  pid_t child = forkpty(&terminal, nullptr, &mode, &size);
+  if (child == 0) {
+    if (chdir(folder.c_str()) != 0) _exit(127);
+    if (!options.output.empty()) {
+      int out = open(options.output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (out < 0) _exit(127);
+      dup2(out, 1);
+    }
+    signal(SIGPIPE, SIG_DFL);
+    signal(SIGXFSZ, SIG_DFL);
+    if (!options.locale.empty() && setenv("LC_ALL", options.locale.c_str(), 1) != 0)
+      _exit(127);
+    std::vector<char*> argv;
+    for (const std::string& part : command)
+      argv.push_back(const_cast<char*>(part.c_str()));
+    argv.push_back(nullptr);
+    execvp(argv[0], argv.data());
+    _exit(127);
+  }
+  if (child < 0) return result;
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(options.timelimit);
+  std::string written;
+  bool answering = false;
+  auto pressed = std::chrono::steady_clock::now();
+  int status = 0;
+  bool ended = false;
+  // Read until the program has ended and its terminal holds nothing more; what
+  // it started may keep the terminal open after it.
+  for (;;) {
+    pollfd wait = {terminal, POLLIN, 0};
+    bool ready = poll(&wait, 1, 50) > 0 && (wait.revents & POLLIN);
+    if (ready) {
+      char piece[4096];
+      ssize_t got = read(terminal, piece, sizeof piece);
+      if (got > 0) written.append(piece, static_cast<size_t>(got));
+      if (got <= 0) ready = false;
+    }
+    // A key pressed before the program waits for it does not count, and there
+    // is no telling from here when it starts to wait: Enter is pressed again
+    // every so often until it ends.
+    if (!answering) answering = Screen(written).find(answer) != std::string::npos;
+    if (answering && !ended && std::chrono::steady_clock::now() >= pressed) {
+      if (write(terminal, "\r", 1) != 1) break;
+      pressed = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    }
+    if (!ended) ended = waitpid(child, &status, WNOHANG) == child;
+    if (ended && !ready) break;
+    if (std::chrono::steady_clock::now() >= deadline) {
+      kill(-child, SIGKILL);
+      waitpid(child, &status, 0);
+      result.killed = true;
+      ADD_FAILURE() << command[0] << " was still running after " << options.timelimit
+                    << " seconds, and was killed; its terminal shows:\n"
+                    << Screen(written);
+      break;
+    }
+  }
+  close(terminal);
+  if (ended && WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  result.out = Screen(written);
+  return result;
+}
+
+namespace {
+
+// The numbers of a control sequence's parameters, `fallback` where one is left
+// out.
+std::vector<size_t> Parameters(const std::string& text, size_t fallback) {
+  std::vector<size_t> numbers;
+  std::string field;
+  std::istringstream fields(text);
+  while (std::getline(fields, field, ';'))
+    numbers.push_back(field.empty() ? fallback : std::stoul(field));
+  while (numbers.size() < 2) numbers.push_back(fallback);
+  return numbers;
+}
+
+// The UTF-8 sequence of `c`.
+std::string Utf8(char32_t c) {
+  std::string text;
+  if (c < 0x80) {
+    text += static_cast<char>(c);
+  } else if (c < 0x800) {
+    text += static_cast<char>(0xC0 | (c >> 6));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    text += static_cast<char>(0xE0 | (c >> 12));
+    text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    text += static_cast<char>(0xF0 | (c >> 18));
+    text += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    text += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    text += static_cast<char>(0x80 | (c & 0x3F));
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string Screen(const std::string& written) {
+  std::vector<std::u32string> rows(1);
+  size_t row = 0, column = 0;
+  auto reach = [&rows](size_t to) {
+    if (rows.size() <= to) rows.resize(to + 1);
+  };
+  size_t at = 0;
+  while (at < written.size()) {
+    const unsigned char byte = static_cast<unsigned char>(written[at]);
+    if (byte == 0x1B && at + 1 < written.size() && written[at + 1] == '[') {
+      // A control sequence: parameters, then one final byte.
+      size_t end = at + 2;
+      while (end < written.size() && (written[end] < 0x40 || written[end] > 0x7E)) ++end;
+      if (end >= written.size()) break;
+      const std::string text = written.substr(at + 2, end - at - 2);
+      const char final = written[end];
+      at = end + 1;
+      // Private modes (the cursor shown or hidden) change nothing shown.
+      if (!text.empty() && (text[0] == '?' || text[0] == '>')) continue;
+      const std::vector<size_t> n =
+          Parameters(text, final == 'J' || final == 'K' ? 0 : 1);
+      std::u32string& line = rows[row];
+      switch (final) {
+        case 'A':
+          row -= std::min(row, n[0]);
+          break;
+        case 'B':
+          row += n[0];
+          break;
+        case 'C':
+          column += n[0];
+          break;
+        case 'D':
+          column -= std::min(column, n[0]);
+          break;
+        case 'G':
+          column = n[0] - 1;
+          break;
+        case 'H':
+        case 'f':
+          row = n[0] - 1;
+          column = n[1] - 1;
+          break;
+        case 'K':
+          if (n[0] == 0 && line.size() > column) line.resize(column);
+          if (n[0] == 1)
+            line.replace(0, std::min(line.size(), column + 1),
+                         std::min(line.size(), column + 1), U' ');
+          if (n[0] == 2) line.clear();
+          break;
+        case 'J':
+          if (n[0] == 0) {
+            if (line.size() > column) line.resize(column);
+            rows.resize(row + 1);
+          }
+          if (n[0] >= 2) rows.assign(row + 1, std::u32string());
+          break;
+        case 'X':
+          if (line.size() > column)
+            line.replace(column, std::min(n[0], line.size() - column),
+                         std::min(n[0], line.size() - column), U' ');
+          break;
+        default:  // colours and the like
+          break;
+      }
+      reach(row);
+      continue;
+    }
+    if (byte == 0x1B && at + 1 < written.size() && written[at + 1] == ']') {
+      // A title, to BEL or ESC backslash.
+      size_t end = written.find_first_of("\a\x1B", at + 2);
+      at = end == std::string::npos ? written.size()
+                                    : end + (written[end] == '\a' ? 1 : 2);
+      continue;
+    }
+    if (byte == 0x1B) {
+      at += 2;
+      continue;
+    }
+    if (byte == '\r') {
+      column = 0;
+    } else if (byte == '\n') {
+      reach(++row);
+    } else if (byte == '\b') {
+      column -= column > 0 ? 1 : 0;
+    } else if (byte == '\t') {
+      column = (column / 8 + 1) * 8;
+    } else if (byte >= 0x20) {
+      // One character of UTF-8; a byte that starts none is shown as U+FFFD.
+      size_t length = byte < 0x80    ? 1
+                      : byte >= 0xF0 ? 4
+                      : byte >= 0xE0 ? 3
+                      : byte >= 0xC0 ? 2
+                                     : 1;
+      char32_t c = length == 1 ? (byte < 0x80 ? byte : 0xFFFD) : byte & (0x7F >> length);
+      for (size_t i = 1; i < length && at + i < written.size(); ++i)
+        c = (c << 6) | (static_cast<unsigned char>(written[at + i]) & 0x3F);
+      std::u32string& line = rows[row];
+      if (line.size() <= column) line.resize(column + 1, U' ');
+      line[column++] = c;
+      at += length;
+      continue;
+    }
+    ++at;
+  }
+  std::string screen;
+  std::string blank;
+  for (const std::u32string& line : rows) {
+    std::string text;
+    for (char32_t c : line) text += Utf8(c);
+    text.erase(text.find_last_not_of(' ') + 1);
+    blank += text + "\n";
+    if (!text.empty()) {
+      screen += blank;
+      blank.clear();
+    }
+  }
+  return screen;
 }
 
 std::string HexDiff(const Bytes& expected, const Bytes& actual) {

@@ -67,6 +67,22 @@ RunResult RunProgram(const std::vector<std::string>& command, const std::string&
 RunResult RunTool(const std::string& program, const std::vector<std::string>& args,
                   const std::string& folder, const RunOptions& options = RunOptions());
 
+// Runs `command` in `folder` on a pseudo-terminal of its own, as a program started
+// from Explorer runs on a console window of its own: standard input, output and
+// error are the terminal, but standard output goes to the file `options.output`
+// where one is given. `out` is the screen as the terminal shows it at the end
+// (see Screen); once it shows `answer`, Enter is pressed. Only `output`, `locale`
+// and `timelimit` of the options are heeded.
+RunResult RunOnTerminal(const std::vector<std::string>& command,
+                        const std::string& folder, const RunOptions& options,
+                        const std::string& answer);
+// What a terminal shows of `written`, the bytes a program wrote to it: its lines
+// in UTF-8, each with its trailing blanks taken off and ending with "\n", blank
+// lines at the end left out. Each character takes one cell, as the console that
+// wrote them counts them; cursor moves and erasures are followed, colours and
+// titles left out.
+std::string Screen(const std::string& written);
+
 // How to run one of the project's programs: by default the build's own; under
 // TARVISK_BIN_DIR with TARVISK_EXE_SUFFIX and through TARVISK_RUNNER (Wine, say)
 // when those are set.

@@ -1,19 +1,23 @@
 // node assemble.js --source DIR --module MODULE.js --zip ZIP.js --zip-license LICENSE
-//                  --version V --out PAGE.html
+//                  --version V --out PAGE.html [--license "TITLE=FILE"]...
 // Writes the page as one file: page.html with its style, its script and the
 // worker's script put inline. The worker's script is the zip writer (with its
 // license), the programs' module, their WebAssembly in base64 (beside MODULE.js,
-// as MODULE.wasm) and worker.js. Nothing in it depends on the time or the
-// folder it is built in, so two builds give the same bytes.
+// as MODULE.wasm) and worker.js. Each --license is the text of a part the page
+// holds, shown at its foot under its title, in the order given. Nothing in it
+// depends on the time or the folder it is built in, so two builds give the same
+// bytes.
 'use strict';
 const fs = require('fs');
 const path = require('path');
 
 function Arguments(argv) {
-  const options = {};
+  const options = { license: [] };
   for (let i = 0; i + 1 < argv.length; i += 2) {
     if (!argv[i].startsWith('--')) Fail('unexpected argument ' + argv[i]);
-    options[argv[i].slice(2)] = argv[i + 1];
+    const name = argv[i].slice(2);
+    if (name === 'license') options.license.push(argv[i + 1]);
+    else options[name] = argv[i + 1];
   }
   for (const name of ['source', 'module', 'zip', 'zip-license', 'version', 'out'])
     if (options[name] === undefined) Fail('--' + name + ' is missing');
@@ -60,10 +64,22 @@ const worker = [
   Inlinable('worker.js', Read(source('worker.js'))),
 ].join('\n');
 
+function Escape(text) {
+  return text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;');
+}
+
+const licenses = options.license.map((given) => {
+  const split = given.indexOf('=');
+  if (split <= 0) Fail('--license wants TITLE=FILE: ' + given);
+  return '    <details class="license"><summary>' + Escape(given.slice(0, split)) + '</summary>\n' +
+    '<pre>' + Escape(Read(given.slice(split + 1)).trim()) + '</pre></details>';
+}).join('\n');
+
 const page = Fill(Read(source('page.html')), {
   '@@STYLE@@': Read(source('page.css')).trim(),
   '@@VERSION@@': options.version,
   '@@WORKER_SCRIPT@@': worker,
+  '@@LICENSES@@': licenses,
   '@@PAGE_SCRIPT@@': Inlinable('page.js', Read(source('page.js'))).trim(),
 });
 fs.writeFileSync(options.out, page);

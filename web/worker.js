@@ -2,6 +2,10 @@
 // the page stays responsive however long a run takes. Before this script come the
 // zip writer (fflate), the programs' module (TarviskModule) and their WebAssembly
 // in base64 (tarviskWasm), all inlined into the page at build time.
+//
+// The worker never reads a File itself: in WebKit a worker made from a Blob's URL
+// in a page opened from disk cannot, so the page reads the blocks the programs
+// need and sends them here (see imagereads.js).
 'use strict';
 
 // What a run writes to its two streams, as bytes (tarvisk's messages are
@@ -73,39 +77,78 @@ class Progress {
   }
 }
 
-// A read from a File costs the browser a couple of milliseconds whatever its
-// size, and the reader reads a 64 KiB window or a 16-byte header at a time: the
-// worker reads the image in blocks of 1 MiB and keeps the last few (8 MiB at
-// most), which makes a large image's run tens of times faster.
+// The image's bytes as the page sent them, in blocks of 1 MiB, the last 32 kept
+// (32 MiB at most): an image of that size is read from the File once, though
+// tarvisk and d88info's two views each read it. The programs read a 64 KiB
+// window or a 16-byte header at a time; each question to the page costs a round
+// trip and a read of the File (a few milliseconds in some browsers, whatever
+// its size), so a block answers many reads. Where the runs read on block after
+// block, the next blocks are asked for before they are needed. A block the page
+// could not read is kept as null: a read of it is a read error for the
+// programs, as a failing disk is.
 const kBlock = 1 << 20;
+const kBlocksKept = 32;
+// Blocks asked for ahead of a run that reads on: two reads of a File at once take
+// little longer than one.
+const kAhead = 2;
+
 class Blocks {
-  constructor(count) {
-    this.count = count;
-    this.reader = new FileReaderSync();
+  constructor() {
     this.Clear();
   }
   Clear() {
-    this.blob = null;
-    this.kept = new Map();  // block index to bytes, the least recently used first
+    this.kept = new Map();  // "image:index" to bytes or null, the least recently used first
+    this.asked = new Map();  // "image:index" asked for, to what waits for it
+    this.last = new Map();  // image to the block last missed
   }
-  Get(blob, index) {
-    if (blob !== this.blob) {
-      this.Clear();
-      this.blob = blob;
-    }
-    let block = this.kept.get(index);
-    if (block) {
-      this.kept.delete(index);
-    } else {
-      const start = index * kBlock;
-      block = new Uint8Array(this.reader.readAsArrayBuffer(blob.slice(start, start + kBlock)));
-      if (this.kept.size >= this.count) this.kept.delete(this.kept.keys().next().value);
-    }
-    this.kept.set(index, block);
+  Get(image, index) {
+    const key = image + ':' + index;
+    const block = this.kept.get(key);
+    if (block === undefined) return undefined;
+    this.kept.delete(key);
+    this.kept.set(key, block);
     return block;
   }
+  Ask(id, image, index) {
+    const key = image + ':' + index;
+    if (this.asked.has(key) || this.kept.has(key)) return;
+    this.asked.set(key, []);
+    postMessage({ type: 'read', id, image, index, size: kBlock });
+  }
+  // Calls done once every block of the range is here; at once if they all are.
+  Await(id, image, size, start, end, done) {
+    const missing = [];
+    for (let index = Math.floor(start / kBlock); index * kBlock < end; ++index)
+      if (this.Get(image, index) === undefined) missing.push(index);
+    if (!missing.length) return done();
+    let left = missing.length;
+    const arrived = () => {
+      if (--left === 0) done();
+    };
+    for (const index of missing) {
+      this.Ask(id, image, index);
+      this.asked.get(image + ':' + index).push(arrived);
+    }
+    if (this.last.get(image) === missing[0] - 1) {
+      for (let next = missing[missing.length - 1] + 1; next <= missing[missing.length - 1] + kAhead; ++next)
+        if (next * kBlock < size) this.Ask(id, image, next);
+    }
+    this.last.set(image, missing[missing.length - 1]);
+  }
+  Arrived(image, index, bytes) {
+    const key = image + ':' + index;
+    const waiting = this.asked.get(key);
+    if (!waiting) return;  // asked for by a run that has ended
+    this.asked.delete(key);
+    this.kept.set(key, bytes);
+    while (this.kept.size > kBlocksKept) this.kept.delete(this.kept.keys().next().value);
+    for (const each of waiting) each();
+  }
 }
-const blocks = new Blocks(8);
+const blocks = new Blocks();
+
+// The job under way, whose images the page reads for us.
+let current = null;
 
 function DecodeBase64(text) {
   const binary = atob(text);
@@ -114,7 +157,17 @@ function DecodeBase64(text) {
   return bytes;
 }
 
-const ready = TarviskModule({ wasmBinary: DecodeBase64(tarviskWasm) }).then((module) => {
+const ready = TarviskModule({
+  wasmBinary: DecodeBase64(tarviskWasm),
+  // A read of an image waits for its blocks; other files are in memory.
+  awaitBlocks: (node, position, length, done) => {
+    const image = node.contents && node.contents.image;
+    if (image === undefined || !current) return done();
+    const end = Math.min(node.size, position + length);
+    if (position >= end) return done();
+    blocks.Await(current.id, image, node.size, position, end, done);
+  },
+}).then((module) => {
   const FS = module.FS;
   // Standard output and standard error land in the capture of the run under
   // way, a buffer at a time.
@@ -126,28 +179,23 @@ const ready = TarviskModule({ wasmBinary: DecodeBase64(tarviskWasm) }).then((mod
       },
     };
   });
-  // A read of the image goes through a slice of its File, so a large image is
-  // never copied into memory whole. A File that can no longer be read (moved or
-  // changed since it was chosen) is a read error for the programs, as a failing
-  // disk is, not a crash of the run.
+  // An image's node holds its size and its number in the job, no File: its
+  // reads come from the blocks, which are here by the time they are made.
   FS.filesystems.WORKERFS.stream_ops.read = (stream, buffer, offset, length, position) => {
     const size = stream.node.size;
     const end = Math.min(size, position + length);
     if (position >= end) return 0;
     const target = new Uint8Array(buffer.buffer, buffer.byteOffset + offset, end - position);
     let at = position;
-    try {
-      while (at < end) {
-        const index = Math.floor(at / kBlock);
-        const block = blocks.Get(stream.node.contents, index);
-        const from = at - index * kBlock;
-        const count = Math.min(block.length - from, end - at);
-        if (count <= 0) break;  // the File is shorter than it was
-        target.set(block.subarray(from, from + count), at - position);
-        at += count;
-      }
-    } catch (error) {
-      throw new FS.ErrnoError(29);  // EIO
+    while (at < end) {
+      const index = Math.floor(at / kBlock);
+      const block = blocks.Get(stream.node.contents.image, index);
+      if (!block) throw new FS.ErrnoError(29);  // EIO: unreadable, or never sent
+      const from = at - index * kBlock;
+      const count = Math.min(block.length - from, end - at);
+      if (count <= 0) break;  // the File is shorter than it was
+      target.set(block.subarray(from, from + count), at - position);
+      at += count;
     }
     if (progress) progress.Reached(at, size);
     return at - position;
@@ -157,11 +205,11 @@ const ready = TarviskModule({ wasmBinary: DecodeBase64(tarviskWasm) }).then((mod
   return module;
 });
 
-// Runs `call` with its output captured; returns its status and output.
-function Capturing(limit, onLine, call) {
+// Runs the program's call with its output captured; gives its status and output.
+async function Capturing(limit, onLine, call) {
   capture = new Capture(limit, onLine);
   try {
-    const status = call();
+    const status = await call();
     return Object.assign({ status }, capture.Finish());
   } finally {
     capture = null;
@@ -172,6 +220,9 @@ function Capturing(limit, onLine, call) {
 const kCutLimit = 1 << 20;
 // d88info's view of a large image with long tracks runs to hundreds of megabytes.
 const kInfoLimit = 1 << 20;
+// Its JSON is read whole by the page; an image of 64 disks with a note on every
+// track stays far below this.
+const kFactsLimit = 16 << 20;
 
 // What tarvisk leaves in its folder is what it wrote, in the order written: each
 // file is renamed into place once whole, and the in-memory file system lists a
@@ -187,31 +238,47 @@ function TakeFiles(FS, folder) {
   return files;
 }
 
+// A zip's entries carry a time, and the zip format counts time from 1980: each
+// entry gets the image's, so one image gives one zip, byte for byte.
+function ZipTime(milliseconds) {
+  const time = new Date(milliseconds);
+  return time.getFullYear() >= 1980 && time.getFullYear() <= 2099 ? time : new Date(1980, 0, 1);
+}
+
 let runs = 0;
 
-// The cut, then d88info's view, each sent as soon as it is done, so that the
-// files are offered while d88info still works.
-function Run(module, job) {
+// A list of paths as the programs' calls take it: each in UTF-8, ending with a
+// NUL byte.
+function PathList(paths) {
+  const encoder = new TextEncoder();
+  return Uint8Array.from(paths.flatMap((path) => [...encoder.encode(path), 0]));
+}
+
+// The cut, then what d88info finds, then its view, each sent as soon as it is
+// done, so that the files are offered while d88info still works. The images of a
+// job are cut as one set, as tarvisk cuts several images; d88info tells of each.
+async function Run(module, job) {
   const FS = module.FS;
-  // Several files are one image joined in the order the page chose; a Blob of
-  // Files reads from them as needed and copies nothing.
-  const image = job.files.length === 1 ? job.files[0] : new Blob(job.files);
-  // Named as the page names it (a name from the browser holds no slash), or
-  // shorter for a set of many files, within what a path may hold.
-  let name = job.files.map((file) => file.name).join(' + ');
-  if (name.length > 200) name = job.files[0].name.slice(0, 160) + ' + ' + (job.files.length - 1);
-  const path = '/image/' + name;
-  FS.mount(FS.filesystems.WORKERFS, { blobs: [{ name, data: image }] }, '/image');
+  const call = (name, paths) => module.ccall(name, 'number', ['number', 'array'],
+    [paths.length, PathList(paths)], { async: true });
+  FS.mount(FS.filesystems.WORKERFS, {
+    blobs: job.images.map((image, index) => ({ name: image.name, data: { size: image.size, image: index } })),
+  }, '/image');
   const folder = '/runs/' + ++runs;
   FS.mkdir(folder);
   FS.chdir(folder);
+  current = job;
   try {
+    const names = job.images.map((image) => image.name);
     progress = new Progress(job.id, 'cut');
-    const cut = Capturing(kCutLimit, (line) => postMessage({ type: 'line', id: job.id, line }),
-      () => module.ccall('CutImage', 'number', ['string'], [path]));
+    const cut = await Capturing(kCutLimit, (line) => postMessage({ type: 'line', id: job.id, line }),
+      () => call('CutImages', names.map((name) => '/image/' + name)));
     const files = TakeFiles(FS, folder);
+    // Stored, not deflated: the zip is written and saved on this computer, and
+    // deflating a large image's files took longer than the cut.
+    const time = ZipTime(job.time);
     const zip = files.length ? fflate.zipSync(Object.fromEntries(
-      files.map((file) => [file.name, file.bytes]))) : null;
+      files.map((file) => [file.name, [file.bytes, { mtime: time, level: 0 }]]))) : null;
     // Blobs are made here, off the page's thread: each costs it half a
     // millisecond, and a large image gives hundreds of files.
     postMessage({
@@ -220,14 +287,17 @@ function Run(module, job) {
         blob: new Blob([file.bytes], { type: 'application/octet-stream' }) })),
       zip: zip && new Blob([zip], { type: 'application/zip' }),
     });
-    progress = new Progress(job.id, 'info');
-    // From the image's folder, so that what d88info says of it names it as the
-    // page does.
+    // From the images' folder, so that what d88info says of them names them as
+    // the page does.
     FS.chdir('/image');
-    const info = Capturing(kInfoLimit, null,
-      () => module.ccall('ShowImage', 'number', ['string'], [name]));
+    progress = new Progress(job.id, 'facts');
+    const facts = await Capturing(kFactsLimit, null, () => call('DescribeImages', names));
+    postMessage({ type: 'facts', id: job.id, facts });
+    progress = new Progress(job.id, 'info');
+    const info = await Capturing(kInfoLimit, null, () => call('ShowImages', names));
     postMessage({ type: 'info', id: job.id, info });
   } finally {
+    current = null;
     progress = null;
     blocks.Clear();
     FS.chdir('/');
@@ -240,15 +310,20 @@ function Run(module, job) {
   }
 }
 
-// Jobs run one after another, each whole, in the order they came.
+// Jobs run one after another, each whole, in the order they came; blocks the
+// page sends answer the job under way.
 let queue = ready;
 onmessage = (event) => {
-  const job = event.data;
-  queue = queue.then((module) => {
+  const message = event.data;
+  if (message.type === 'block') {
+    blocks.Arrived(message.image, message.index, message.bytes && new Uint8Array(message.bytes));
+    return;
+  }
+  queue = queue.then(async (module) => {
     try {
-      Run(module, job);
+      await Run(module, message);
     } catch (error) {
-      postMessage({ type: 'failed', id: job.id, message: String(error && error.message || error) });
+      postMessage({ type: 'failed', id: message.id, message: String(error && error.message || error) });
     }
     return module;
   });
