@@ -135,11 +135,11 @@ bool ImageFile::Open(const char* path, OpenFailure& failure) {
   descriptor = OpenForReading(path, openedsize, failure);
   if (descriptor < 0) return false;
 #endif
-  if (window.empty()) window.resize(kWindow);
+  MakeWindow(kWindow);
   // The start is read at once, both to know the file can be read and because the
   // first disk's header lies there.
   errno = 0;
-  windowlength = static_cast<int32_t>(ReadAt(0, window.data(), kWindow));
+  windowlength = static_cast<int32_t>(ReadAt(0, window.get(), kWindow));
   if (windowlength >= 0) return true;
   failure = {OpenFailure::Kind::unreadable, errno};
   Close();
@@ -151,8 +151,8 @@ void ImageFile::Open(const uint8_t* bytes, size_t size) {
   inmemory = true;
   memory = bytes;
   memorysize = static_cast<int64_t>(size);
-  if (window.empty()) window.resize(kWindow);
-  windowlength = static_cast<int32_t>(ReadAt(0, window.data(), kWindow));
+  MakeWindow(kWindow);
+  windowlength = static_cast<int32_t>(ReadAt(0, window.get(), kWindow));
 }
 
 void ImageFile::Close() {
@@ -185,6 +185,13 @@ int64_t ImageFile::Size() {
 #endif
 }
 
+void ImageFile::MakeWindow(int32_t size) {
+  if (windowsize >= size) return;
+  window.reset(new uint8_t[static_cast<size_t>(size)]);
+  windowsize = size;
+  windowlength = 0;
+}
+
 const uint8_t* ImageFile::Load(int64_t position, int32_t length) {
   // Only a read that runs on from the window takes more than a window: one that
   // jumps, as a search among a disk's tracks does, would copy bytes for nothing.
@@ -192,14 +199,14 @@ const uint8_t* ImageFile::Load(int64_t position, int32_t length) {
   if (windowlength > 0 && position >= windowstart &&
       position <= windowstart + windowlength) {
     size = kRunOn;
-    if (window.size() < static_cast<size_t>(kRunOn)) window.resize(kRunOn);
+    MakeWindow(kRunOn);
   }
   windowstart = position;
   windowlength = 0;
   if (!Readable(position)) return nullptr;
-  int64_t got = ReadAt(position, window.data(), size, length);
+  int64_t got = ReadAt(position, window.get(), size, length);
   windowlength = got > 0 ? static_cast<int32_t>(got) : 0;
-  return windowlength >= length ? window.data() : nullptr;
+  return windowlength >= length ? window.get() : nullptr;
 }
 
 int32_t ImageFile::Read(int64_t position, uint8_t* destination, int32_t length) {
@@ -212,7 +219,7 @@ int32_t ImageFile::Read(int64_t position, uint8_t* destination, int32_t length) 
   int64_t available = windowlength - at;
   if (available <= 0) return 0;
   int32_t delivered = available < length ? static_cast<int32_t>(available) : length;
-  std::memcpy(destination, window.data() + at, static_cast<size_t>(delivered));
+  std::memcpy(destination, window.get() + at, static_cast<size_t>(delivered));
   return delivered;
 }
 
@@ -220,7 +227,7 @@ int32_t ImageFile::ReadAlone(int64_t position, uint8_t* destination, int32_t len
   if (length <= 0 || !Readable(position)) return 0;
   int64_t at = position - windowstart;
   if (at >= 0 && at + length <= windowlength) {
-    std::memcpy(destination, window.data() + at, static_cast<size_t>(length));
+    std::memcpy(destination, window.get() + at, static_cast<size_t>(length));
     return length;
   }
   int64_t got = ReadAt(position, destination, length, length);

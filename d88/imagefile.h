@@ -8,7 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <vector>
+#include <memory>
 
 // Why an image file could not be opened, as the open found it, so that no caller
 // asks the system about the path a second time.
@@ -63,7 +63,7 @@ class ImageFile {
   const uint8_t* Peek(int64_t position, int32_t length) {
     int64_t at = position - windowstart;
     if (Readable(position) && at >= 0 && at + length <= windowlength)
-      return window.data() + at;
+      return window.get() + at;
     return Load(position, length);
   }
   // For reading pieces of `length` bytes one after another from `position` on:
@@ -119,7 +119,12 @@ class ImageFile {
   bool inmemory = false;
   const uint8_t* memory = nullptr;
   int64_t memorysize = 0;
-  std::vector<uint8_t> window;
+  // Grows the window to hold `size` bytes, dropping what it held: only a read
+  // that fills it anew asks. Its bytes are never set before they are read into,
+  // as a vector's would be: the cutter and d88info make a reader per image.
+  void MakeWindow(int32_t size);
+  std::unique_ptr<uint8_t[]> window;
+  int32_t windowsize = 0;
   int64_t windowstart = 0;
   int32_t windowlength = 0;
 };
