@@ -855,6 +855,13 @@ TEST(TrackWalksTest, GivesBackWhatItKeptAndNothingElse) {
                          static_cast<int32_t>(i & 0xFFFF),
                          static_cast<int32_t>((i * 7) & 0xFFFF)};
   };
+  // As many as the table grows to hold, several times over: every one is kept.
+  for (int64_t i = 0; i < 20000; ++i) walks.KeepHeader(position(i), link(i));
+  for (int64_t i = 0; i < 20000; ++i) {
+    D88SectorLink kept;
+    ASSERT_TRUE(walks.FindHeader(position(i), kept)) << i;
+    ASSERT_EQ(kept.id, link(i).id) << i;
+  }
   for (int64_t i = 0; i < kHeaders; ++i) walks.KeepHeader(position(i), link(i));
   int64_t found = 0;
   for (int64_t i = 0; i < kHeaders; ++i) {
