@@ -185,6 +185,15 @@ int64_t ImageFile::Size() {
 #endif
 }
 
+int64_t ImageFile::KnownLength() const {
+  if (inmemory) return memorysize;
+#ifdef _WIN32
+  return -1;
+#else
+  return openedsize;
+#endif
+}
+
 void ImageFile::MakeWindow(int32_t size) {
   if (windowsize >= size) return;
   window.reset(new uint8_t[static_cast<size_t>(size)]);
@@ -195,11 +204,16 @@ void ImageFile::MakeWindow(int32_t size) {
 const uint8_t* ImageFile::Load(int64_t position, int32_t length) {
   // Only a read that runs on from the window takes more than a window: one that
   // jumps, as a search among a disk's tracks does, would copy bytes for nothing.
+  // Nor more than the file holds from there, where its length is known: a small
+  // image needs no larger window.
   int32_t size = kWindow;
   if (windowlength > 0 && position >= windowstart &&
       position <= windowstart + windowlength) {
-    size = kRunOn;
-    MakeWindow(kRunOn);
+    const int64_t rest = KnownLength() - position;
+    size = KnownLength() < 0 || rest >= kRunOn ? kRunOn
+           : rest > kWindow                    ? static_cast<int32_t>(rest)
+                                               : kWindow;
+    MakeWindow(size);
   }
   windowstart = position;
   windowlength = 0;

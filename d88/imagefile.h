@@ -123,6 +123,9 @@ class ImageFile {
   // that fills it anew asks. Its bytes are never set before they are read into,
   // as a vector's would be: the cutter and d88info make a reader per image.
   void MakeWindow(int32_t size);
+  // The length of the file as it was opened, or of the bytes in memory; -1 where
+  // it is not known (a device, or on Windows).
+  int64_t KnownLength() const;
   std::unique_ptr<uint8_t[]> window;
   int32_t windowsize = 0;
   int64_t windowstart = 0;
