@@ -10,7 +10,14 @@ namespace {
 // window there would hold no more than a few headers.
 constexpr int32_t kFar = ImageFile::kWindow / 4;
 
+// Added to once a walk or a listing ends, from the count it keeps itself.
+int64_t headersread = 0;
+
 }  // namespace
+
+int64_t SectorHeadersRead() {
+  return headersread;
+}
 
 bool D88Image::Open(const char* path) {
   file.Close();
@@ -20,7 +27,19 @@ bool D88Image::Open(const char* path) {
   ForgetDisk();
   if (path == nullptr) return true;
   if (!file.Open(path, openfailure)) return false;
+  WalkChain();
+  return true;
+}
 
+bool D88Image::OpenMemory(const uint8_t* bytes, size_t size) {
+  Open();
+  file.Open(bytes, size);
+  openfailure = OpenFailure();
+  WalkChain();
+  return true;
+}
+
+void D88Image::WalkChain() {
   // The chain of disks: each starts where the one before it ends by its disk
   // size. Only headers are read, so a disk whose data is cut short still counts;
   // a size that leads out of the file, or past what can be read, ends the chain.
@@ -32,7 +51,6 @@ bool D88Image::Open(const char* path) {
     offset += ReadLE32(bytes + 28);
   }
   chainend = offset;
-  return true;
 }
 
 int64_t D88Image::GetDiskStart(int32_t index) const {
@@ -160,6 +178,7 @@ const TrackWalks::Walk& D88Image::WalkTrack(int64_t start) {
   // the first header's differ from it.
   int64_t previous = INT64_MAX;
   int32_t walked = 0;
+  int64_t decoded = 0;
   StepHeaders(start, true, [&](int64_t position, const uint8_t* bytes, int64_t length) {
     // The first header of each run of one ID, gathered here and kept after the
     // loop, so that the loop calls nothing and holds all it needs in registers.
@@ -169,6 +188,7 @@ const TrackWalks::Walk& D88Image::WalkTrack(int64_t start) {
     const int64_t limit = length - D88SectorHeader::size;
     for (int64_t at = 0;;) {
       const uint8_t* header = bytes + at;
+      ++decoded;
       int32_t count = ReadLE16(header + 4);
       // A sector count of 0 ends the search at once, before the ID is compared.
       if (count == 0) break;
@@ -198,6 +218,7 @@ const TrackWalks::Walk& D88Image::WalkTrack(int64_t start) {
     if (gathered > 0) found.insert(found.end(), firsts, firsts + gathered);
     return reach;
   });
+  headersread += decoded;
   // One entry per ID, the first in file order: positions only grow along a walk,
   // and a track of ordinary sectors is walked in order of ID already.
   auto before = [](const TrackWalks::Sector& a, const TrackWalks::Sector& b) {
@@ -311,6 +332,7 @@ int32_t D88Image::ListTrack(int32_t track, int32_t most, Take take) {
     ++listed;
     return true;
   });
+  headersread += listed;
   return listed;
 }
 

@@ -6,6 +6,7 @@
 #ifndef D88_D88IMAGE_H
 #define D88_D88IMAGE_H
 
+#include <cstddef>
 #include <cstdint>
 
 #include "d88format.h"
@@ -60,6 +61,10 @@ class D88Image {
   // GetOpenFailure says why. With no path: closes the reader; always true. Either
   // way no disk is selected afterwards.
   bool Open(const char* path = nullptr);
+  // Opens the `size` bytes at `bytes` as an image file of those bytes, read by the
+  // same code as a file (only the reads beneath the window of ImageFile copy from
+  // memory); they must stay as they are until the next Open. Always true.
+  bool OpenMemory(const uint8_t* bytes, size_t size);
   // Why the last Open with a path gave false; `none` after one that succeeded.
   OpenFailure GetOpenFailure() const { return openfailure; }
   int32_t GetDiskCount() const { return diskcount; }
@@ -132,6 +137,7 @@ class D88Image {
 
  private:
   void ForgetDisk();
+  void WalkChain();
   bool LocateTrack(int32_t track, int64_t& start) const;
   // Reads at most `wanted` bytes of the sector at `at`, saying how it went.
   RunEnd ReadOne(const SectorAddress& at, uint8_t* buffer, int32_t wanted);
@@ -162,5 +168,11 @@ class D88Image {
   D88DiskHeader disk;
   int64_t diskoffset = -1;
 };
+
+// The sector headers decoded by every reader of the process so far, by sector
+// searches and track listings alike: a check that a program's work stays within a
+// bound of the image's size compares it before and after a run. One count for the
+// process, as a run's readers are its own; not for use across threads.
+int64_t SectorHeadersRead();
 
 #endif

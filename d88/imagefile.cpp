@@ -1,5 +1,6 @@
 #include "imagefile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -134,18 +135,30 @@ bool ImageFile::Open(const char* path, OpenFailure& failure) {
   descriptor = OpenForReading(path, openedsize, failure);
   if (descriptor < 0) return false;
 #endif
-  if (window.empty()) window.resize(kWindow);
+  MakeWindow(kWindow);
   // The start is read at once, both to know the file can be read and because the
   // first disk's header lies there.
   errno = 0;
-  windowlength = static_cast<int32_t>(ReadAt(0, window.data(), kWindow));
+  windowlength = static_cast<int32_t>(ReadAt(0, window.get(), kWindow));
   if (windowlength >= 0) return true;
   failure = {OpenFailure::Kind::unreadable, errno};
   Close();
   return false;
 }
 
+void ImageFile::Open(const uint8_t* bytes, size_t size) {
+  Close();
+  inmemory = true;
+  memory = bytes;
+  memorysize = static_cast<int64_t>(size);
+  MakeWindow(kWindow);
+  windowlength = static_cast<int32_t>(ReadAt(0, window.get(), kWindow));
+}
+
 void ImageFile::Close() {
+  inmemory = false;
+  memory = nullptr;
+  memorysize = 0;
 #ifdef _WIN32
   if (stream != nullptr) std::fclose(stream);
   stream = nullptr;
@@ -159,6 +172,7 @@ void ImageFile::Close() {
 }
 
 int64_t ImageFile::Size() {
+  if (inmemory) return memorysize;
 #ifdef _WIN32
   if (stream == nullptr) return -1;
   // Past 2 GiB a `long` may not hold the length; this asks in 64 bits.
@@ -171,21 +185,42 @@ int64_t ImageFile::Size() {
 #endif
 }
 
+int64_t ImageFile::KnownLength() const {
+  if (inmemory) return memorysize;
+#ifdef _WIN32
+  return -1;
+#else
+  return openedsize;
+#endif
+}
+
+void ImageFile::MakeWindow(int32_t size) {
+  if (windowsize >= size) return;
+  window.reset(new uint8_t[static_cast<size_t>(size)]);
+  windowsize = size;
+  windowlength = 0;
+}
+
 const uint8_t* ImageFile::Load(int64_t position, int32_t length) {
   // Only a read that runs on from the window takes more than a window: one that
   // jumps, as a search among a disk's tracks does, would copy bytes for nothing.
+  // Nor more than the file holds from there, where its length is known: a small
+  // image needs no larger window.
   int32_t size = kWindow;
   if (windowlength > 0 && position >= windowstart &&
       position <= windowstart + windowlength) {
-    size = kRunOn;
-    if (window.size() < static_cast<size_t>(kRunOn)) window.resize(kRunOn);
+    const int64_t rest = KnownLength() - position;
+    size = KnownLength() < 0 || rest >= kRunOn ? kRunOn
+           : rest > kWindow                    ? static_cast<int32_t>(rest)
+                                               : kWindow;
+    MakeWindow(size);
   }
   windowstart = position;
   windowlength = 0;
   if (!Readable(position)) return nullptr;
-  int64_t got = ReadAt(position, window.data(), size, length);
+  int64_t got = ReadAt(position, window.get(), size, length);
   windowlength = got > 0 ? static_cast<int32_t>(got) : 0;
-  return windowlength >= length ? window.data() : nullptr;
+  return windowlength >= length ? window.get() : nullptr;
 }
 
 int32_t ImageFile::Read(int64_t position, uint8_t* destination, int32_t length) {
@@ -198,7 +233,7 @@ int32_t ImageFile::Read(int64_t position, uint8_t* destination, int32_t length) 
   int64_t available = windowlength - at;
   if (available <= 0) return 0;
   int32_t delivered = available < length ? static_cast<int32_t>(available) : length;
-  std::memcpy(destination, window.data() + at, static_cast<size_t>(delivered));
+  std::memcpy(destination, window.get() + at, static_cast<size_t>(delivered));
   return delivered;
 }
 
@@ -206,16 +241,33 @@ int32_t ImageFile::ReadAlone(int64_t position, uint8_t* destination, int32_t len
   if (length <= 0 || !Readable(position)) return 0;
   int64_t at = position - windowstart;
   if (at >= 0 && at + length <= windowlength) {
-    std::memcpy(destination, window.data() + at, static_cast<size_t>(length));
+    std::memcpy(destination, window.get() + at, static_cast<size_t>(length));
     return length;
   }
   int64_t got = ReadAt(position, destination, length, length);
   return got > 0 ? static_cast<int32_t>(got) : 0;
 }
 
-#ifdef _WIN32
 int64_t ImageFile::ReadAt(int64_t position, uint8_t* destination, int32_t length,
-                          int32_t) {
+                          int32_t needed) {
+  return inmemory ? ReadMemoryAt(position, destination, length)
+                  : ReadFileAt(position, destination, length, needed);
+}
+
+// As a read of a file of these bytes ends: every byte up to the end, and a
+// negative position an error, as the system calls it.
+int64_t ImageFile::ReadMemoryAt(int64_t position, uint8_t* destination,
+                                int32_t length) const {
+  if (position < 0) return -1;
+  if (position >= memorysize) return 0;
+  const int64_t got = std::min<int64_t>(length, memorysize - position);
+  std::memcpy(destination, memory + position, static_cast<size_t>(got));
+  return got;
+}
+
+#ifdef _WIN32
+int64_t ImageFile::ReadFileAt(int64_t position, uint8_t* destination, int32_t length,
+                              int32_t) {
   if (stream == nullptr) return 0;
   if (std::fseek(stream, static_cast<long>(position), SEEK_SET) != 0) return -1;
   size_t got = std::fread(destination, 1, static_cast<size_t>(length), stream);
@@ -228,8 +280,8 @@ int64_t ImageFile::ReadAt(int64_t position, uint8_t* destination, int32_t length
 // it. A regular file gives every byte asked for up to its end, so a second call,
 // which would only find that end, is made only when the first gave fewer bytes
 // than are needed, as a file that delivers in parts might.
-int64_t ImageFile::ReadAt(int64_t position, uint8_t* destination, int32_t length,
-                          int32_t needed) {
+int64_t ImageFile::ReadFileAt(int64_t position, uint8_t* destination, int32_t length,
+                              int32_t needed) {
   if (descriptor < 0) return 0;
   // What lies past the file as it was opened is not read.
   if (openedsize >= 0 && position >= openedsize) return 0;

@@ -1,5 +1,6 @@
 // ImageFile reads an image file by position, through a window of it held in
-// memory; it knows nothing of the D88 format. It states the one limit of every
+// memory; it knows nothing of the D88 format. It can read bytes already in memory
+// as a file, too. It states the one limit of every
 // read: no read starts past offset 2^31 - 1, the largest offset the format's
 // signed 32-bit figures can name.
 #ifndef D88_IMAGEFILE_H
@@ -7,7 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <vector>
+#include <memory>
 
 // Why an image file could not be opened, as the open found it, so that no caller
 // asks the system about the path a second time.
@@ -45,6 +46,11 @@ class ImageFile {
   // neither a regular file nor a block device (a pipe, a FIFO, a terminal or a
   // folder is no image); `failure` then says which.
   bool Open(const char* path, OpenFailure& failure);
+  // Reads the `size` bytes at `bytes` as the file, closing any file open before;
+  // they must stay as they are until the next Open or Close. Only the reads
+  // beneath the window differ: they copy from these bytes where a file's would
+  // ask the system. A fuzzer reads its inputs so, touching no disk.
+  void Open(const uint8_t* bytes, size_t size);
   void Close();
   // The length of the open file, or -1 when there is none or it cannot be told.
   int64_t Size();
@@ -57,7 +63,7 @@ class ImageFile {
   const uint8_t* Peek(int64_t position, int32_t length) {
     int64_t at = position - windowstart;
     if (Readable(position) && at >= 0 && at + length <= windowlength)
-      return window.data() + at;
+      return window.get() + at;
     return Load(position, length);
   }
   // For reading pieces of `length` bytes one after another from `position` on:
@@ -91,9 +97,13 @@ class ImageFile {
   const uint8_t* Load(int64_t position, int32_t length);
   // Reads up to `length` bytes at `position` into `destination`, and at least
   // `needed` of them where the file holds them; the count read, or -1 on a seek
-  // or read error (the end of the file is none).
+  // or read error (the end of the file is none). Every read beneath the window
+  // passes here, and only here do a file and bytes in memory part ways.
   int64_t ReadAt(int64_t position, uint8_t* destination, int32_t length,
                  int32_t needed = 0);
+  int64_t ReadFileAt(int64_t position, uint8_t* destination, int32_t length,
+                     int32_t needed);
+  int64_t ReadMemoryAt(int64_t position, uint8_t* destination, int32_t length) const;
 
 #ifdef _WIN32
   std::FILE* stream = nullptr;
@@ -103,7 +113,21 @@ class ImageFile {
   // it, so the read that would only find the end is not made. -1 for a device.
   int64_t openedsize = -1;
 #endif
-  std::vector<uint8_t> window;
+  // The bytes read in place of a file, set only by the Open that takes them and
+  // forgotten by Close, which every Open calls first: a file opened by its path
+  // never reads from here.
+  bool inmemory = false;
+  const uint8_t* memory = nullptr;
+  int64_t memorysize = 0;
+  // Grows the window to hold `size` bytes, dropping what it held: only a read
+  // that fills it anew asks. Its bytes are never set before they are read into,
+  // as a vector's would be: the cutter and d88info make a reader per image.
+  void MakeWindow(int32_t size);
+  // The length of the file as it was opened, or of the bytes in memory; -1 where
+  // it is not known (a device, or on Windows).
+  int64_t KnownLength() const;
+  std::unique_ptr<uint8_t[]> window;
+  int32_t windowsize = 0;
   int64_t windowstart = 0;
   int32_t windowlength = 0;
 };

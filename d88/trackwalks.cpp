@@ -32,15 +32,15 @@ const TrackWalks::Sector* TrackWalks::Lookup(const Walk& walk, uint32_t id) {
   return found != walk.end() && found->id == id ? &*found : nullptr;
 }
 
-size_t TrackWalks::Slot(uint32_t key) {
+size_t TrackWalks::Slot(uint32_t key) const {
   // Fibonacci hashing: headers evenly spaced in the file spread over the table.
-  return static_cast<size_t>((key * 2654435769u) >> (32 - kHeaderBits));
+  return static_cast<size_t>((key * 2654435769u) >> (32 - headerbits));
 }
 
 bool TrackWalks::FindHeader(int64_t position, D88SectorLink& link) const {
   if (headers.empty()) return false;
   const uint32_t key = static_cast<uint32_t>(position) + 1;
-  for (size_t slot = Slot(key);; slot = (slot + 1) & (kHeaderSlots - 1)) {
+  for (size_t slot = Slot(key);; slot = (slot + 1) & (headers.size() - 1)) {
     const Header& kept = headers[slot];
     if (kept.key == 0) return false;
     if (kept.key != key) continue;
@@ -50,24 +50,39 @@ bool TrackWalks::FindHeader(int64_t position, D88SectorLink& link) const {
 }
 
 void TrackWalks::KeepHeader(int64_t position, const D88SectorLink& link) {
-  if (headers.empty()) headers.resize(kHeaderSlots);
-  if (headercount >= kHeaderSlots / 2) {
-    std::fill(headers.begin(), headers.end(), Header{0, 0, 0, 0});
-    headercount = 0;
-  }
+  if (headercount >= headers.size() / 2) GrowHeaders();
   const uint32_t key = static_cast<uint32_t>(position) + 1;
   size_t slot = Slot(key);
   while (headers[slot].key != 0 && headers[slot].key != key)
-    slot = (slot + 1) & (kHeaderSlots - 1);
+    slot = (slot + 1) & (headers.size() - 1);
   if (headers[slot].key == 0) ++headercount;
   headers[slot] = {key, link.id, static_cast<uint16_t>(link.sectorcount),
                    static_cast<uint16_t>(link.datasize)};
 }
 
+void TrackWalks::GrowHeaders() {
+  headercount = 0;
+  if (headerbits == kLastHeaderBits) {
+    std::fill(headers.begin(), headers.end(), Header{0, 0, 0, 0});
+    return;
+  }
+  std::vector<Header> old = std::move(headers);
+  headerbits = old.empty() ? kFirstHeaderBits : headerbits + 1;
+  headers.assign(size_t{1} << headerbits, Header{0, 0, 0, 0});
+  for (const Header& kept : old) {
+    if (kept.key == 0) continue;
+    size_t slot = Slot(kept.key);
+    while (headers[slot].key != 0) slot = (slot + 1) & (headers.size() - 1);
+    headers[slot] = kept;
+    ++headercount;
+  }
+}
+
 void TrackWalks::Clear() {
   walks.clear();
   sectors = 0;
-  // The table is large and most files fill none of it.
-  if (headercount > 0) std::fill(headers.begin(), headers.end(), Header{0, 0, 0, 0});
+  // Back to no table: the next image starts small again.
+  std::vector<Header>().swap(headers);
+  headerbits = 0;
   headercount = 0;
 }

@@ -50,18 +50,25 @@ class TrackWalks {
   };
 
   // Bounds on memory: at most this many walks and this many sectors in them all,
-  // and a table of headers that is emptied when half full.
+  // and a table of headers that grows from the first size to the largest as it
+  // fills past half, and is emptied when the largest is half full. Most images
+  // have no far header, or a few: a reader made for each image costs nothing
+  // for them.
   static constexpr size_t kMaxWalks = 32;
   static constexpr size_t kMaxSectors = 1 << 16;
-  static constexpr int kHeaderBits = 17;
-  static constexpr size_t kHeaderSlots = size_t{1} << kHeaderBits;
+  static constexpr int kFirstHeaderBits = 10;
+  static constexpr int kLastHeaderBits = 17;
 
-  static size_t Slot(uint32_t key);
+  size_t Slot(uint32_t key) const;
+  // The table of headers twice as large, with the headers it held; emptied
+  // instead where it is as large as it gets.
+  void GrowHeaders();
 
   std::vector<Kept> walks;
   size_t sectors = 0;
   uint64_t clock = 0;
-  std::vector<Header> headers;
+  std::vector<Header> headers;  // empty until a header is kept
+  int headerbits = 0;           // the table holds 2^headerbits slots
   size_t headercount = 0;
 };
 

@@ -1,25 +1,24 @@
-// Fuzzes the whole cut of one image, in a scratch folder: the input is the image
-// file. Every file the run leaves must be exactly what the reference reader says
-// the cut tables make of the image: the right names, each of its table size, with
-// the bytes read for it, and no file where a run could not be read whole.
-#include <dirent.h>
-#include <unistd.h>
-
+// Fuzzes the whole cut of one image: the input is the image file. Every file the
+// run leaves must be exactly what the reference reader says the cut tables make
+// of the image: the right names, each of its table size, with the bytes read for
+// it, and no file where a run could not be read whole. The program opens the
+// image as it does for a user, from memory (see memoryfiles.h); its files are
+// kept in memory by the fuzzer's SaveFile (see savedfiles.h).
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <string>
-#include <vector>
 
 #include "cuttables.h"
 #include "cutter.h"
 #include "fuzzcheck.h"
 #include "imagebuilder.h"
+#include "imagemutator.h"
+#include "memoryfiles.h"
 #include "referencereader.h"
+#include "savedfiles.h"
 
 namespace {
-
-const char kImage[] = "image.d88";
 
 void Expect(std::map<std::string, Bytes>& files, ReferenceReader& reference,
             const std::string& name, int32_t track, int32_t c, int32_t h, int32_t r,
@@ -68,43 +67,37 @@ std::map<std::string, Bytes> ExpectedFiles(const Bytes& image) {
   return files;
 }
 
+MemoryImage* memoryimage = nullptr;
+
 }  // namespace
 
+IMAGE_MUTATOR_HOOKS(0)
+
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* base = std::getenv("TMPDIR");
-  std::string pattern = std::string(base != nullptr ? base : "/tmp") + "/cut-fuzz-XXXXXX";
-  if (mkdtemp(pattern.data()) == nullptr || chdir(pattern.c_str()) != 0) std::abort();
+  memoryimage = new MemoryImage();
+  EnterMemoryFolder("cut-fuzz");
   // The run's progress lines are not what is checked here.
   if (std::freopen("/dev/null", "w", stdout) == nullptr) std::abort();
   return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  Bytes image(data, data + size);
-  CHECK(WriteBytes(kImage, image));
+  memoryimage->Set(data, size);
   char program[] = "tarvisk";
-  char path[sizeof kImage];
-  std::snprintf(path, sizeof path, "%s", kImage);
-  char* argv[] = {program, path, nullptr};
+  std::string path = memoryimage->Path();
+  char* argv[] = {program, path.data(), nullptr};
   CHECK(RunCutter(2, argv) == 0);
-
-  std::map<std::string, Bytes> expected = ExpectedFiles(image);
-  std::vector<std::string> names;
-  DIR* dir = opendir(".");
-  CHECK(dir != nullptr);
-  while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != ".." && name != kImage) names.push_back(name);
+  static Bytes image;
+  image.assign(data, data + size);
+  const std::map<std::string, Bytes> written = TakeSavedFiles();
+  CHECK(FolderIsEmpty());
+  const std::map<std::string, Bytes> expected = ExpectedFiles(image);
+  if (written != expected) {
+    for (const auto& [name, bytes] : written)
+      std::fprintf(stderr, "written: %s, %zu bytes\n", name.c_str(), bytes.size());
+    for (const auto& [name, bytes] : expected)
+      std::fprintf(stderr, "expected: %s, %zu bytes\n", name.c_str(), bytes.size());
   }
-  closedir(dir);
-  CHECK(names.size() == expected.size());
-  for (const std::string& name : names) {
-    Bytes bytes;
-    CHECK(ReadBytes(name, bytes));
-    auto wanted = expected.find(name);
-    CHECK(wanted != expected.end());
-    CHECK(bytes == wanted->second);
-    std::remove(name.c_str());
-  }
+  CHECK(written == expected);
   return 0;
 }

@@ -1,12 +1,16 @@
 // makeseeds DIR: writes seed inputs for the fuzzers, made by the image builder:
-// DIR/reader (64 control bytes, then an image) and DIR/cut (an image).
+// DIR/reader (64 control bytes, then an image), DIR/cut and DIR/info (an image),
+// and DIR/chain, an image too large to fuzz from that d88info's replay reads.
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <iterator>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "cuttables.h"
 #include "imagebuilder.h"
 
 namespace {
@@ -36,6 +40,59 @@ DiskBuilder LateDisk2() {
   return disk;
 }
 
+// Disk 1 or Disk 2 of the set holding only the sectors its cut reads, each track
+// counting the sectors it keeps: the smallest image from which every file is
+// cut, which the fuzzers run and mutate many times faster than a whole disk.
+DiskBuilder SparseSetDisk(int32_t number) {
+  std::set<std::pair<int32_t, int32_t>> read;  // track and R of each sector read
+  auto run = [&read](SectorAddress at, int32_t length) {
+    for (int32_t taken = 0; taken < length; taken += 128 << at.n) {
+      read.insert({at.track, at.r});
+      at = NextSector(at, kSectorRange);
+    }
+  };
+  run(kIdentificationSector, kIdentificationLength);
+  if (number == 1)
+    for (const FixedFile& file : kDisk1Files) run(file.first, file.offset + file.size);
+  for (const CutEntry* entry = number == 1 ? kDisk1Cuts : kDisk2Cuts; entry->track != 0;
+       ++entry)
+    run(RunStart(*entry), entry->offset + entry->size);
+  DiskBuilder disk = SetDisk(number);
+  for (auto& [track, sectors] : disk.tracks) {
+    std::vector<SectorRecord> kept;
+    for (const SectorRecord& sector : sectors)
+      if (read.count({track, sector.r}) > 0) kept.push_back(sector);
+    for (SectorRecord& sector : kept)
+      sector.sectorcount = static_cast<uint16_t>(kept.size());
+    sectors = kept;
+  }
+  for (auto track = disk.tracks.begin(); track != disk.tracks.end();)
+    track = track->second.empty() ? disk.tracks.erase(track) : std::next(track);
+  return disk;
+}
+
+// A disk whose name a listing must escape: Shift_JIS text with a byte that does
+// not decode, a byte that decodes to a C1 control, and a line break.
+DiskBuilder NamedOddly() {
+  DiskBuilder disk = SparseSetDisk(2);
+  disk.name = {0x82, 0xA0, 0x80, 0x0A, 0x5C, 0xFD, 'N', 0x85, 0x40, 0x1B, 0x7F};
+  return disk;
+}
+
+// The image whose listing once grew with the square of its size: 64 disks, each a
+// chain of 4,000 headers of sector count 0 and data size 0, with its 164 tracks
+// starting at its first 164 headers.
+Bytes ChainImage() {
+  DiskBuilder disk;
+  std::vector<SectorRecord>& chain = disk.tracks[0];
+  for (int32_t i = 0; i < 4000; ++i)
+    chain.push_back(
+        Sector(static_cast<uint8_t>(i >> 8), 0, static_cast<uint8_t>(i), 0, {}));
+  for (int32_t track = 1; track < 164; ++track)
+    disk.trackentries[track] = static_cast<uint32_t>(688 + 16 * track);
+  return Concat(std::vector<Bytes>(64, disk.Build()));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -47,18 +104,27 @@ int main(int argc, char** argv) {
   mkdir(folder.c_str(), 0755);
   mkdir((folder + "/reader").c_str(), 0755);
   mkdir((folder + "/cut").c_str(), 0755);
+  mkdir((folder + "/info").c_str(), 0755);
+  mkdir((folder + "/chain").c_str(), 0755);
 
+  // Most seeds hold only the sectors the cut reads, so that thousands of inputs
+  // run a second; the first holds whole tracks, past the reader's window.
   Bytes disk1 = CompactSetDisk(1).Build();
   Bytes disk2 = CompactSetDisk(2).Build();
   Bytes odd = OddDisk().Build();
-  Bytes cut = disk2;
+  Bytes sparse1 = SparseSetDisk(1).Build();
+  Bytes sparse2 = SparseSetDisk(2).Build();
+  Bytes cut = sparse2;
   cut.resize(cut.size() - 3000);
   std::vector<Bytes> images = {Concat({disk1, disk2}),
-                               Concat({disk2, disk1}),
+                               Concat({sparse2, sparse1}),
                                odd,
-                               Concat({odd, disk1}),
+                               Concat({odd, sparse1}),
                                cut,
-                               Concat(std::vector<Bytes>(11, LateDisk2().Build()))};
+                               Concat(std::vector<Bytes>(11, LateDisk2().Build())),
+                               Concat({sparse1, sparse2}),
+                               Concat({sparse2, sparse1, sparse2}),
+                               NamedOddly().Build()};
   bool written = true;
   for (size_t i = 0; i < images.size(); ++i) {
     Bytes control(64);
@@ -67,7 +133,10 @@ int main(int argc, char** argv) {
     std::string name = "/seed" + std::to_string(i);
     written &= WriteBytes(folder + "/reader" + name, Concat({control, images[i]}));
     written &= WriteBytes(folder + "/cut" + name, images[i]);
+    written &= WriteBytes(folder + "/info" + name, images[i]);
   }
+  // Not a seed: too large to mutate, it is only replayed.
+  written &= WriteBytes(folder + "/chain/chain", ChainImage());
   if (!written) {
     std::fprintf(stderr, "cannot write %s\n", argv[1]);
     return 1;

@@ -1,13 +1,9 @@
 // Fuzzes D88Image against the reference reader. The input is 64 control bytes,
-// which choose the operations and their arguments, followed by the image file.
+// which choose the operations and their arguments, followed by the image file,
+// which the reader reads where it lies in memory.
 // Every result and every byte delivered must agree with the reference, and the
 // reader's promises must hold: never more bytes than asked, nothing written past
 // them, 0 for what cannot be read, a name of at most 16 characters.
-#include <unistd.h>
-
-#include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -15,6 +11,7 @@
 #include "d88image.h"
 #include "fuzzcheck.h"
 #include "imagebuilder.h"
+#include "imagemutator.h"
 #include "referencereader.h"
 
 namespace {
@@ -56,21 +53,33 @@ void Id(Control& control, const ReferenceReader& reference, int32_t track,
   }
 }
 
+// The longest read Length asks for, and the byte every buffer is filled with.
+constexpr size_t kLongest = 0x1FFF + 65536;
+constexpr uint8_t kFill = 0xA5;
+
 // Runs one read on both readers, each into a buffer of exactly `length` bytes, and
 // checks that they agree on the result and on every byte of their buffers, and
 // that the result is within the length. With `exact`, no byte past the result
-// may have changed either (a run of sectors may leave part of a chunk there).
+// may have changed either (a run of sectors may leave part of a chunk there). The
+// buffers are kept from one read to the next: a new one for each would cost more
+// than the reads.
 template <typename Read>
 void Both(int32_t length, bool exact, Read read) {
+  static std::vector<uint8_t> mine, theirs;
+  static const std::vector<uint8_t> fill(kLongest, kFill);
   size_t size = length > 0 ? static_cast<size_t>(length) : 0;
-  std::vector<uint8_t> mine(size, 0xA5), theirs(size, 0xA5);
+  CHECK(size <= kLongest);
+  mine.assign(size, kFill);
+  theirs.assign(size, kFill);
   int32_t got = read(true, mine.data());
   CHECK(got == read(false, theirs.data()));
   CHECK(got >= 0 && (got == 0 || got <= length));
-  CHECK(mine == theirs);
+  // (An empty vector's data may be null, which memcmp may not be given.)
+  if (size == 0) return;
+  CHECK(std::memcmp(mine.data(), theirs.data(), size) == 0);
   if (exact)
-    CHECK(
-        std::all_of(mine.begin() + got, mine.end(), [](uint8_t b) { return b == 0xA5; }));
+    CHECK(std::memcmp(mine.data() + got, fill.data(), size - static_cast<size_t>(got)) ==
+          0);
 }
 
 void Exercise(Control& control, D88Image& image, ReferenceReader& reference) {
@@ -111,24 +120,19 @@ void Exercise(Control& control, D88Image& image, ReferenceReader& reference) {
   }
 }
 
-std::string path;
-
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-  const char* base = std::getenv("TMPDIR");
-  path = std::string(base != nullptr ? base : "/tmp") + "/reader-fuzz-" +
-         std::to_string(getpid()) + ".d88";
-  return 0;
-}
+IMAGE_MUTATOR_HOOKS(kControl)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < kControl) return 0;
   Control control(data);
-  Bytes bytes(data + kControl, data + size);
-  CHECK(WriteBytes(path, bytes));
+  // The input itself is the image the reader reads; the reference reader reads a
+  // copy, kept from one input to the next.
+  static Bytes bytes;
+  bytes.assign(data + kControl, data + size);
   static D88Image image;  // static: its window need not be cleared for every input
-  CHECK(image.Open(path.c_str()));
+  CHECK(image.OpenMemory(data + kControl, size - kControl));
   // Opening keeps the sector range of earlier use; start from a new reader's.
   image.SetSectorRange(1, 16);
   ReferenceReader reference(bytes);
@@ -149,7 +153,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CHECK(image.GetDiskSize() == reference.GetDiskSize());
     Exercise(control, image, reference);
   }
+  // The input's bytes go when this returns.
   CHECK(image.Open());
-  std::remove(path.c_str());
   return 0;
 }

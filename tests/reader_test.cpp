@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <sstream>
 
 #include "d88format.h"
 #include "d88image.h"
@@ -659,6 +660,102 @@ TEST_F(ReaderTest, AgreesWithAPlainWalkInAnyOrderOfSearches) {
   }
 }
 
+// The bytes as a number, for comparing many buffers in one text.
+uint64_t Fingerprint(const uint8_t* bytes, int32_t length) {
+  uint64_t hash = 14695981039346656037u;
+  for (int32_t i = 0; i < length; ++i) hash = (hash ^ bytes[i]) * 1099511628211u;
+  return hash;
+}
+
+// Everything a reader says of an image, as one text: its chain of disks, each
+// disk's fields, each track's headers, each listed sector's data and a run from
+// it, and bytes of the file as they are; with the headers it read for all that.
+std::string Everything(D88Image& reader) {
+  std::ostringstream out;
+  const int64_t before = SectorHeadersRead();
+  out << reader.GetDiskCount() << " disks, chain end " << reader.GetChainEnd()
+      << ", file size " << reader.GetFileSize() << "\n";
+  for (int64_t position : {int64_t{-5}, int64_t{0}, int64_t{40000}, int64_t{400000},
+                           reader.GetFileSize() - 10, reader.GetFileSize()}) {
+    Bytes bytes(64, 0xA5);
+    out << "bytes at " << position << ": "
+        << reader.ReadFileBytes(position, bytes.data(), 64) << " "
+        << Fingerprint(bytes.data(), 64) << "\n";
+  }
+  std::vector<D88SectorHeader> headers(400);
+  Bytes data(0x10000), run(0x2000);
+  for (int32_t index = -1; index <= reader.GetDiskCount(); ++index) {
+    D88DiskHeader header;
+    out << "disk " << index << " at " << reader.GetDiskStart(index) << ": header "
+        << reader.ReadDiskHeader(index, header) << " size " << header.disksize
+        << ", selected " << reader.SelectDisk(index) << " " << reader.GetDiskName() << " "
+        << reader.GetMediaType() << " " << reader.GetWriteProtect() << " "
+        << reader.GetDiskOffset() << " " << reader.GetDiskSize() << "\n";
+    for (int32_t track = -1; track <= kTrackCount; ++track) {
+      const int32_t listed = reader.ReadTrackHeaders(track, headers.data(), 400);
+      if (listed == 0 && !reader.HasTrack(track)) continue;
+      out << " track " << track << " at " << reader.GetTrackOffset(track) << ":";
+      for (int32_t i = 0; i < listed; ++i) {
+        const D88SectorHeader& h = headers[static_cast<size_t>(i)];
+        const int32_t got =
+            reader.ReadSector(track, h.c, h.h, h.r, h.n, data.data(), 0x10000);
+        RunEnd end;
+        const int32_t ran =
+            reader.ReadSectors(track, h.c, h.h, h.r, h.n, run.data(), 0x2000, &end);
+        out << " " << h.c << "/" << h.h << "/" << h.r << "/" << h.n << " count "
+            << h.sectorcount << " size " << h.datasize << " read " << got << " "
+            << Fingerprint(data.data(), got) << " run " << ran << " "
+            << static_cast<int>(end.stop) << " " << end.at.track << "/" << end.at.r << " "
+            << end.delivered << " " << end.datasize << " "
+            << Fingerprint(run.data(), ran);
+      }
+      out << "\n";
+    }
+  }
+  out << "headers read " << SectorHeadersRead() - before << "\n";
+  return out.str();
+}
+
+// An image held in memory is read as the file of its bytes: the same answers to
+// every question, and the same headers read for them, on images that use the
+// window, headers read alone, the memory of walks, and files cut short.
+TEST_F(ReaderTest, MemoryIsReadAsTheFileOfItsBytes) {
+  DiskBuilder far;
+  far.tracks[0] = Track(1, 0, 4, 20000);
+  far.tracks[1] = Track(1, 1, 16, 128);
+  far.tracks[1][5].sectorcount = 0;
+  far.trackentries[2] = 0x7FFFFFF0;
+  Bytes laidout = far.Build();
+  far.trackentries[3] = static_cast<uint32_t>(ReadLE32(laidout.data() + 32)) + 16 + 20000;
+  DiskBuilder back;
+  back.overridesize = true;
+  back.disksize = static_cast<uint32_t>(-static_cast<int64_t>(far.Build().size()));
+  Bytes set = SetImage();
+  Bytes cut(set.begin(), set.begin() + static_cast<std::ptrdiff_t>(set.size() / 2 + 999));
+  const std::vector<std::pair<const char*, Bytes>> images = {
+      {"no bytes", {}},
+      {"shorter than a header", Bytes(687, 0)},
+      {"the set", set},
+      {"the set cut short", cut},
+      {"far headers, and a disk size back to the start",
+       Concat({far.Build(), back.Build()})},
+  };
+  D88Image& file = *image;
+  auto memory = std::make_unique<D88Image>();
+  for (const auto& [what, bytes] : images) {
+    SCOPED_TRACE(what);
+    ASSERT_TRUE(OpenImage(bytes));
+    ASSERT_TRUE(memory->OpenMemory(bytes.data(), bytes.size()));
+    EXPECT_EQ(memory->GetOpenFailure().kind, OpenFailure::Kind::none);
+    const std::string fromfile = Everything(file);
+    EXPECT_EQ(fromfile, Everything(*memory));
+  }
+  // A file opened after memory reads the file.
+  ASSERT_TRUE(memory->Open(path.c_str()));
+  ASSERT_TRUE(file.Open(path.c_str()));
+  EXPECT_EQ(Everything(*memory), Everything(file));
+}
+
 }  // namespace
 
 namespace {
@@ -758,6 +855,13 @@ TEST(TrackWalksTest, GivesBackWhatItKeptAndNothingElse) {
                          static_cast<int32_t>(i & 0xFFFF),
                          static_cast<int32_t>((i * 7) & 0xFFFF)};
   };
+  // As many as the table grows to hold, several times over: every one is kept.
+  for (int64_t i = 0; i < 20000; ++i) walks.KeepHeader(position(i), link(i));
+  for (int64_t i = 0; i < 20000; ++i) {
+    D88SectorLink kept;
+    ASSERT_TRUE(walks.FindHeader(position(i), kept)) << i;
+    ASSERT_EQ(kept.id, link(i).id) << i;
+  }
   for (int64_t i = 0; i < kHeaders; ++i) walks.KeepHeader(position(i), link(i));
   int64_t found = 0;
   for (int64_t i = 0; i < kHeaders; ++i) {
