@@ -80,6 +80,8 @@ void AppendAscii(std::string& out, const std::string& bytes, size_t at) {
     out += bytes[at];
 }
 
+}  // namespace
+
 // Characters that must not reach a line as they are: they end it, move it, or
 // turn the text that follows around.
 bool BreaksLine(uint32_t code) {
@@ -87,8 +89,6 @@ bool BreaksLine(uint32_t code) {
          code == 0x2029 || (code >= 0x202A && code <= 0x202E) ||
          (code >= 0x2066 && code <= 0x2069);
 }
-
-}  // namespace
 
 std::string DecodeShiftJis(const std::string& bytes) {
   std::string out;

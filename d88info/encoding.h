@@ -7,6 +7,7 @@
 #ifndef D88INFO_ENCODING_H
 #define D88INFO_ENCODING_H
 
+#include <cstdint>
 #include <string>
 
 // A disk name in Shift_JIS (code page 932) as UTF-8; a byte that does not decode
@@ -22,6 +23,12 @@ std::string ValidUtf8(const std::string& bytes);
 // U+2029) and the bidi controls (U+202A to U+202E, U+2066 to U+2069) as the \xNN
 // of its UTF-8 bytes, everything else unchanged.
 std::string Shown(const std::string& utf8);
+
+// Whether the character `code` must not reach a line as it is: a control character
+// (C0, DEL, C1), the line and paragraph separators, a bidi control. The text
+// views show its bytes as \xNN; JSON, which some readers split at U+0085 and
+// U+2028 too, as \uXXXX.
+bool BreaksLine(uint32_t code);
 
 // Whether `bytes` are valid UTF-8 throughout.
 bool IsValidUtf8(const std::string& bytes);

@@ -149,6 +149,7 @@ bool Is(const Json& value, Type type) {
 
 const Key kImageKeys[] = {{"path", Type::string},
                           {"size", Type::numberornull},
+                          {"class", Type::string},
                           {"d88", Type::boolean},
                           {"disks", Type::array},
                           {"notes", Type::array}};
@@ -171,9 +172,13 @@ const Key kSectorKeys[] = {{"track", Type::number},
                            {"h", Type::number},
                            {"r", Type::number},
                            {"n", Type::number}};
-const Key kNoteKeys[] = {{"code", Type::string}, {"text", Type::string}};
+const Key kNoteKeys[] = {
+    {"code", Type::string}, {"fields", Type::object}, {"text", Type::string}};
 const Key kTrackKeys[] = {{"track", Type::number}};
-const Key kSameKeys[] = {{"disk", Type::number}, {"track", Type::number}};
+const Key kSameKeys[] = {
+    {"disk", Type::number}, {"track", Type::number}, {"sector", Type::number}};
+const Key kRunsIntoKeys[] = {
+    {"disk", Type::number}, {"track", Type::number}, {"offset", Type::number}};
 
 template <size_t N>
 void Keys(const View& view, const std::string& text, const Json& object,
@@ -221,6 +226,13 @@ std::set<std::string> CheckJson(const View& view, const std::string& text) {
   for (const Json& note : image.at("notes")) Keys(view, text, note, kNoteKeys, "a note");
   if (!image.at("d88").get<bool>() && !image.contains("looks_like"))
     Fail(view, "a file that is no image says nothing of what it looks like", text);
+  const std::string fileclass = image.at("class").get<std::string>();
+  if (fileclass != "d88" && fileclass != "not_d88" && fileclass != "too_short")
+    Fail(view, ("unknown class " + fileclass).c_str(), text);
+  if (image.at("d88").get<bool>() == (fileclass == "not_d88"))
+    Fail(view, "d88 and class disagree", text);
+  if (fileclass == "too_short" && !image.at("disks").empty())
+    Fail(view, "a file too short for a disk header has disks", text);
   std::set<std::string> ok;
   for (const Json& disk : image.at("disks")) {
     Keys(view, text, disk, kDiskKeys, "a disk");
@@ -245,6 +257,8 @@ std::set<std::string> CheckJson(const View& view, const std::string& text) {
       Keys(view, text, track, kTrackKeys, "a track");
       if (track.contains("same_as"))
         Keys(view, text, track.at("same_as"), kSameKeys, "a track's same_as");
+      if (track.contains("runs_into"))
+        Keys(view, text, track.at("runs_into"), kRunsIntoKeys, "a track's runs_into");
       if (track.contains("notes"))
         for (const Json& note : track.at("notes"))
           Keys(view, text, note, kNoteKeys, "a note");

@@ -79,20 +79,6 @@ DiskBuilder NamedOddly() {
   return disk;
 }
 
-// The image whose listing once grew with the square of its size: 64 disks, each a
-// chain of 4,000 headers of sector count 0 and data size 0, with its 164 tracks
-// starting at its first 164 headers.
-Bytes ChainImage() {
-  DiskBuilder disk;
-  std::vector<SectorRecord>& chain = disk.tracks[0];
-  for (int32_t i = 0; i < 4000; ++i)
-    chain.push_back(
-        Sector(static_cast<uint8_t>(i >> 8), 0, static_cast<uint8_t>(i), 0, {}));
-  for (int32_t track = 1; track < 164; ++track)
-    disk.trackentries[track] = static_cast<uint32_t>(688 + 16 * track);
-  return Concat(std::vector<Bytes>(64, disk.Build()));
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -1469,8 +1469,8 @@ TEST_F(D88InfoTest, FormatsOtherToolsWrite) {
 
 // Paths as a script reads them back: a text view escapes every character that
 // would break or turn its line, and a backslash that would read as an escape, so
-// that \xNN is always a byte of the path; JSON gives each path exactly, and one
-// that is not UTF-8 with its bytes in hex.
+// that \xNN is always a byte of the path; JSON gives each path exactly, those
+// characters as \uXXXX, and a path that is not UTF-8 with its bytes in hex.
 TEST_F(D88InfoTest, PathsAScriptCanTrust) {
   struct Case {
     std::string path;
@@ -1501,7 +1501,12 @@ TEST_F(D88InfoTest, PathsAScriptCanTrust) {
     RunResult missing = Info(folder, {c.path + "x"});
     EXPECT_EQ(missing.err,
               WithLineEnds(c.shown + "x: cannot open: No such file or directory\n"));
-    const Json document = Parse(Info(folder, {"--json", c.path}));
+    RunResult json = Info(folder, {"--json", c.path});
+    // Not one of these paths goes into the JSON line as it is: each holds a
+    // character some reader splits a line at (Python's splitlines splits at
+    // U+0085 and U+2028), an invalid byte, or a backslash.
+    EXPECT_EQ(json.out.find(c.path), std::string::npos);
+    const Json document = Parse(json);
     const Json& image = document["images"][0];
     std::string back = image["path"];
     if (image.contains("path_hex")) {
