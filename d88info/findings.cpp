@@ -31,7 +31,11 @@ class TrackWalk : public HeaderVisitor {
       return false;
     }
     listings.Take(position, count);
-    headers[static_cast<size_t>(count)] = header;
+    // The buffer grows to the longest track listed so far and keeps its room.
+    if (static_cast<size_t>(count) < headers.size())
+      headers[static_cast<size_t>(count)] = header;
+    else
+      headers.push_back(header);
     if (count == 0) first = position;
     last = position;
     See(header);
@@ -69,8 +73,6 @@ class TrackWalk : public HeaderVisitor {
 };
 
 }  // namespace
-
-Inspector::Inspector() : headers(kMaxListed), ids(kMaxListed) {}
 
 ImageFindings Inspector::InspectImage(D88Image& image) {
   filesize = image.GetFileSize();
@@ -235,6 +237,8 @@ bool Inspector::InspectTrack(D88Image& image, int32_t disk, int32_t track,
   if (findings.reached.exact) listed.into = findings.reached;
   findings.listing = listings.EndWalk(listed);
   findings.listed = walk.count;
+  // Taken after the walk, which may have grown the buffer.
+  findings.headers = headers.data();
   if (walk.count == 0) return findings.reached.listing >= 0;
   TrackNotes(walk.count, end, findings.notes);
   return true;
@@ -297,6 +301,7 @@ void Inspector::TrackNotes(int32_t listed, ListingEnd end, std::vector<Note>& no
 
   // IDs that appear more than once: a search finds the first of each. Counted on
   // a sorted copy, then named by the first header in file order whose ID repeats.
+  if (ids.size() < static_cast<size_t>(listed)) ids.resize(static_cast<size_t>(listed));
   for (int32_t i = 0; i < listed; ++i)
     ids[static_cast<size_t>(i)] = Id(headers[static_cast<size_t>(i)]);
   std::sort(ids.begin(), ids.begin() + listed);

@@ -50,11 +50,11 @@ struct TrackFindings {
 };
 
 // Finds out, one image at a time, what is worth saying about it. Holds the
-// buffers a track's listing needs, and what the image's listings covered, so
-// that memory does not grow with the image and no header is listed twice.
+// buffers a track's listing needs, grown to the longest track listed (at most
+// 65,536 headers) and kept, and what the image's listings covered, so that
+// memory does not grow with the image and no header is listed twice.
 class Inspector {
  public:
-  Inspector();
   // The file as a whole: its class, and where its chain of disks ends; called
   // first, right after the image is opened, and forgets everything of the image
   // before. Selects no disk.

@@ -248,9 +248,9 @@ std::set<std::string> CheckJson(const View& view, const std::string& text) {
       Keys(view, text, file.at("first"), kSectorKeys, "a file's first sector");
       Keys(view, text, file.at("last"), kSectorKeys, "a file's last sector");
       Run(view, text, file);
-      if (file.at("status") == "ok" &&
-          !ok.insert(file.at("name").get<std::string>()).second)
-        Fail(view, "two files of one name marked ok", text);
+      // A name may be marked ok twice (Disk 1 twice in one image): the cut
+      // writes that file twice, the second replacing the first.
+      if (file.at("status") == "ok") ok.insert(file.at("name").get<std::string>());
     }
     for (const Json& note : disk.at("notes")) Keys(view, text, note, kNoteKeys, "a note");
     for (const Json& track : disk.at("tracks")) {
