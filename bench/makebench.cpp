@@ -93,19 +93,6 @@ Bytes DenseDisk(int32_t number, int64_t& walked) {
 
 constexpr int64_t kStride = 16 + 65535;
 
-// Writes `pieces` (offset, bytes) in increasing order of offset, leaving holes
-// between them; the file ends with the last piece.
-bool WriteSparse(const std::string& path,
-                 const std::vector<std::pair<int64_t, Bytes>>& pieces) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  bool written = true;
-  for (const auto& [offset, bytes] : pieces)
-    written = written && std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0 &&
-              std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return std::fclose(file) == 0 && written;
-}
-
 Bytes SectorHeader(uint8_t c, uint8_t h, uint8_t r, uint8_t n, uint16_t datasize) {
   Bytes header(16, 0);
   header[0] = c;

@@ -159,6 +159,17 @@ bool WriteBytes(const std::string& path, const Bytes& bytes) {
   return std::fclose(file) == 0 && written;
 }
 
+bool WriteSparse(const std::string& path,
+                 const std::vector<std::pair<int64_t, Bytes>>& pieces) {
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  bool written = true;
+  for (const auto& [offset, bytes] : pieces)
+    written = written && std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0 &&
+              std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  return std::fclose(file) == 0 && written;
+}
+
 bool ReadBytes(const std::string& path, Bytes& bytes) {
   bytes.clear();
   std::FILE* file = std::fopen(path.c_str(), "rb");

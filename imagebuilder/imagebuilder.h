@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 using Bytes = std::vector<uint8_t>;
@@ -73,6 +74,11 @@ void PutLE32(Bytes& bytes, size_t at, uint32_t value);
 Bytes Concat(const std::vector<Bytes>& parts);
 Bytes ToBytes(const std::string& text);
 bool WriteBytes(const std::string& path, const Bytes& bytes);
+// Writes (offset, bytes) pieces in increasing order of offset, leaving holes
+// between them; the file ends with the last piece. For the images of gigabytes
+// that hold a few disks far apart.
+bool WriteSparse(const std::string& path,
+                 const std::vector<std::pair<int64_t, Bytes>>& pieces);
 bool ReadBytes(const std::string& path, Bytes& bytes);
 
 #endif

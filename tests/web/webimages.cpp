@@ -77,19 +77,6 @@ Bytes Noisy() {
   return Concat(disks);
 }
 
-// Writes (offset, bytes) pieces in increasing order of offset, leaving holes
-// between them; the file ends with the last piece.
-bool WriteSparse(const std::string& path,
-                 const std::vector<std::pair<int64_t, Bytes>>& pieces) {
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) return false;
-  bool written = true;
-  for (const auto& [offset, bytes] : pieces)
-    written = written && std::fseek(file, static_cast<long>(offset), SEEK_SET) == 0 &&
-              std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-  return std::fclose(file) == 0 && written;
-}
-
 bool WriteLarge(const std::string& path) {
   const int64_t size2 = static_cast<int64_t>(SetDisk(2).Build().size());
   // The page reads the image in blocks of 1 MiB: the middle disk lies across a
