@@ -52,6 +52,15 @@ std::string Setting(const char* name, const char* fallback) {
   return value != nullptr && *value != '\0' ? value : fallback;
 }
 
+// In a child just forked: runs `command` in its place, or ends the child with 127.
+[[noreturn]] void ExecOrExit(const std::vector<std::string>& command) {
+  std::vector<char*> argv;
+  for (const std::string& part : command) argv.push_back(const_cast<char*>(part.c_str()));
+  argv.push_back(nullptr);
+  execvp(argv[0], argv.data());
+  _exit(127);
+}
+
 }  // namespace
 
 const std::vector<std::string> kImageNames = {
@@ -183,12 +192,7 @@ RunResult RunProgram(const std::vector<std::string>& command, const std::string&
                       static_cast<rlim_t>(options.memorylimit)};
       if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
     }
-    std::vector<char*> argv;
-    for (const std::string& part : command)
-      argv.push_back(const_cast<char*>(part.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
+    ExecOrExit(command);
   }
   if (child > 0) setpgid(child, child);
   // Feeding and draining the program wait no longer than the time limit either.
@@ -283,12 +287,7 @@ RunResult RunOnTerminal(const std::vector<std::string>& command,
     signal(SIGXFSZ, SIG_DFL);
     if (!options.locale.empty() && setenv("LC_ALL", options.locale.c_str(), 1) != 0)
       _exit(127);
-    std::vector<char*> argv;
-    for (const std::string& part : command)
-      argv.push_back(const_cast<char*>(part.c_str()));
-    argv.push_back(nullptr);
-    execvp(argv[0], argv.data());
-    _exit(127);
+    ExecOrExit(command);
   }
   if (child < 0) return result;
   const auto deadline =
