@@ -90,6 +90,19 @@ bool BreaksLine(uint32_t code) {
          (code >= 0x2066 && code <= 0x2069);
 }
 
+uint32_t CodePointAt(const std::string& utf8, size_t at, size_t& length) {
+  length = SequenceLength(utf8, at);
+  uint32_t code = static_cast<unsigned char>(utf8[at]);
+  if (length <= 1) {
+    length = 1;
+    return code;
+  }
+  code &= 0x7Fu >> length;
+  for (size_t k = 1; k < length; ++k)
+    code = (code << 6) | (static_cast<unsigned char>(utf8[at + k]) & 0x3Fu);
+  return code;
+}
+
 std::string DecodeShiftJis(const std::string& bytes) {
   std::string out;
   for (size_t i = 0; i < bytes.size(); ++i) {
@@ -138,14 +151,8 @@ std::string ValidUtf8(const std::string& bytes) {
 std::string Shown(const std::string& utf8) {
   std::string out;
   for (size_t i = 0; i < utf8.size();) {
-    size_t length = SequenceLength(utf8, i);
-    if (length == 0) length = 1;  // not from the two above; shown as a byte
-    uint32_t code = static_cast<unsigned char>(utf8[i]);
-    if (length > 1) {
-      code &= 0x7Fu >> length;
-      for (size_t k = 1; k < length; ++k)
-        code = (code << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
-    }
+    size_t length;  // 1 for a byte not from the two above: shown as a byte
+    const uint32_t code = CodePointAt(utf8, i, length);
     if (BreaksLine(code) || (length == 1 && code >= 0x80))
       for (size_t k = 0; k < length; ++k)
         AppendEscape(out, static_cast<unsigned char>(utf8[i + k]));

@@ -7,6 +7,7 @@
 #ifndef D88INFO_ENCODING_H
 #define D88INFO_ENCODING_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -29,6 +30,10 @@ std::string Shown(const std::string& utf8);
 // views show its bytes as \xNN; JSON, which some readers split at U+0085 and
 // U+2028 too, as \uXXXX.
 bool BreaksLine(uint32_t code);
+
+// The character of the UTF-8 sequence at `at`, and in `length` its bytes; a byte
+// that starts no valid sequence is itself, of length 1.
+uint32_t CodePointAt(const std::string& utf8, size_t at, size_t& length);
 
 // Whether `bytes` are valid UTF-8 throughout.
 bool IsValidUtf8(const std::string& bytes);

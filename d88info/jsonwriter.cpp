@@ -9,20 +9,20 @@ std::string JsonString(const std::string& utf8) {
   for (size_t at = 0; at < utf8.size(); ++at) {
     const char ch = utf8[at];
     const unsigned byte = static_cast<unsigned char>(ch);
-    // A character past ASCII that would break or turn a line (C1 controls, two
-    // bytes; the separators and bidi controls, three) goes out escaped too.
-    const size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-    if (length > 1 && at + length <= utf8.size()) {
-      uint32_t code = byte & (0x7Fu >> length);
-      for (size_t k = 1; k < length; ++k)
-        code = (code << 6) | (static_cast<unsigned char>(utf8[at + k]) & 0x3Fu);
+    // A character past ASCII that would break or turn a line (C1 controls, the
+    // separators, the bidi controls) goes out escaped too.
+    size_t length;
+    const uint32_t code = CodePointAt(utf8, at, length);
+    if (length > 1) {
       if (BreaksLine(code)) {
         char escape[12];
         std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned>(code));
         out += escape;
-        at += length - 1;
-        continue;
+      } else {
+        out.append(utf8, at, length);
       }
+      at += length - 1;
+      continue;
     }
     switch (ch) {
       case '"':
