@@ -4,9 +4,25 @@
 
 #include "encoding.h"
 
-std::string JsonString(const std::string& utf8) {
-  std::string out = "\"";
+namespace {
+
+// Whether a byte stands for itself in a JSON string: printable ASCII but the
+// quote and the backslash. Most of what d88info writes is such bytes.
+bool Plain(unsigned byte) {
+  return byte >= 0x20 && byte < 0x7F && byte != '"' && byte != '\\';
+}
+
+void AppendJsonString(std::string& out, const std::string& utf8) {
+  out += '"';
   for (size_t at = 0; at < utf8.size(); ++at) {
+    // A run of plain bytes goes out at once.
+    size_t plain = at;
+    while (plain < utf8.size() && Plain(static_cast<unsigned char>(utf8[plain]))) ++plain;
+    if (plain > at) {
+      out.append(utf8, at, plain - at);
+      at = plain;
+      if (at == utf8.size()) break;
+    }
     const char ch = utf8[at];
     const unsigned byte = static_cast<unsigned char>(ch);
     // A character past ASCII that would break or turn a line (C1 controls, the
@@ -58,7 +74,15 @@ std::string JsonString(const std::string& utf8) {
         }
     }
   }
-  return out + "\"";
+  out += '"';
+}
+
+}  // namespace
+
+std::string JsonString(const std::string& utf8) {
+  std::string out;
+  AppendJsonString(out, utf8);
+  return out;
 }
 
 void JsonWriter::Value() {
@@ -85,14 +109,16 @@ void JsonWriter::Close(char bracket) {
 
 void JsonWriter::Key(const char* key) {
   Value();
-  out += JsonString(key);
-  out += ':';
+  // Keys are the program's own names, plain ASCII: nothing in them to escape.
+  out += '"';
+  out += key;
+  out += "\":";
   afterkey = true;
 }
 
 void JsonWriter::String(const std::string& utf8) {
   Value();
-  out += JsonString(utf8);
+  AppendJsonString(out, utf8);
 }
 
 void JsonWriter::Number(int64_t value) {
