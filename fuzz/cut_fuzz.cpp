@@ -23,10 +23,14 @@ namespace {
 void Expect(std::map<std::string, Bytes>& files, ReferenceReader& reference,
             const std::string& name, int32_t track, int32_t c, int32_t h, int32_t r,
             int32_t offset, int32_t size) {
-  Bytes run(static_cast<size_t>(offset + size));
+  // One buffer for every run read: a new one, zeroed, for each file cost more
+  // than the read.
+  static Bytes run;
+  if (run.size() < static_cast<size_t>(offset + size))
+    run.resize(static_cast<size_t>(offset + size));
   if (reference.ReadSectors(track, c, h, r, 1, run.data(), offset + size) < offset + size)
     return;
-  files[name] = Bytes(run.begin() + offset, run.end());
+  files[name].assign(run.begin() + offset, run.begin() + offset + size);
 }
 
 // A music file's name, made apart from the program's formatting: the number with

@@ -153,12 +153,9 @@ bool Is(const Json& value, Type type) {
   return false;
 }
 
-const Key kImageKeys[] = {{"path", Type::string},
-                          {"size", Type::numberornull},
-                          {"class", Type::string},
-                          {"d88", Type::boolean},
-                          {"disks", Type::array},
-                          {"notes", Type::array}};
+const Key kImageKeys[] = {{"path", Type::string},  {"size", Type::numberornull},
+                          {"class", Type::string}, {"d88", Type::boolean},
+                          {"disks", Type::array},  {"notes", Type::array}};
 const Key kDiskKeys[] = {{"index", Type::number}, {"readable", Type::boolean}};
 const Key kReadableDiskKeys[] = {
     {"offset", Type::number},         {"name", Type::string},

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "fuzzcheck.h"
 
@@ -21,11 +22,11 @@ int NewMemoryFile(const char* name) {
 }
 
 // Writes all of `size` bytes at `position`.
-void WriteAll(int descriptor, const uint8_t* data, size_t size) {
+void WriteAll(int descriptor, const uint8_t* data, size_t size, size_t position) {
   size_t done = 0;
   while (done < size) {
     const ssize_t wrote =
-        pwrite(descriptor, data + done, size - done, static_cast<off_t>(done));
+        pwrite(descriptor, data + done, size - done, static_cast<off_t>(position + done));
     CHECK(wrote > 0);
     done += static_cast<size_t>(wrote);
   }
@@ -71,8 +72,24 @@ MemoryImage::MemoryImage() : descriptor(NewMemoryFile("image")) {
 }
 
 void MemoryImage::Set(const uint8_t* data, size_t size) {
-  WriteAll(descriptor, data, size);
-  CHECK(ftruncate(descriptor, static_cast<off_t>(size)) == 0);
+  // Runs that follow one another mostly mutate one input a few bytes at a time:
+  // only the pages that differ from what the memfd holds are written again.
+  constexpr size_t kPage = 4096;
+  const auto differs = [&](size_t at) {
+    return std::memcmp(held.data() + at, data + at, std::min(kPage, size - at)) != 0;
+  };
+  if (size < held.size()) CHECK(ftruncate(descriptor, static_cast<off_t>(size)) == 0);
+  const size_t before = held.size();
+  held.resize(size);
+  for (size_t at = 0; at < size; at += kPage) {
+    if (at + kPage <= before && !differs(at)) continue;
+    size_t end = at + kPage;
+    while (end < size && (end + kPage > before || differs(end))) end += kPage;
+    end = std::min(end, size);
+    WriteAll(descriptor, data + at, end - at, at);
+    std::memcpy(held.data() + at, data + at, end - at);
+    at = end - kPage;  // the loop steps past the last page written
+  }
 }
 
 std::string MemoryImage::NamedPath(const std::string& name) {
@@ -90,14 +107,16 @@ void EnterMemoryFolder(const char* name) {
 }
 
 bool FolderIsEmpty() {
-  DIR* dir = opendir(".");
+  // The folder is opened once and read again from its start each time: a
+  // rewound stream shows the folder as it is now.
+  static DIR* dir = opendir(".");
   CHECK(dir != nullptr);
+  rewinddir(dir);
   bool empty = true;
   while (dirent* entry = readdir(dir)) {
-    const std::string name = entry->d_name;
-    if (name != "." && name != "..") empty = false;
+    const char* name = entry->d_name;
+    if (std::strcmp(name, ".") != 0 && std::strcmp(name, "..") != 0) empty = false;
   }
-  closedir(dir);
   return empty;
 }
 

@@ -28,6 +28,7 @@ class MemoryImage {
 
  private:
   int descriptor;
+  std::vector<uint8_t> held;  // what the memfd holds
   std::string path;
   std::string links;  // the folder of links, once made
   std::vector<std::string> made;
