@@ -83,7 +83,8 @@ void TellWhatFileIs(D88Image& image, ImageOutcome& outcome) {
   const FileClass fileclass = SettleFileClass(ClassifyFile(image), false);
   // A file in which the reader finds no disk is none, whatever its first bytes
   // look like: a summary never offers disks where there are none.
-  outcome.notimage = outcome.disks == 0 ? outcome.size != 0 : fileclass.kind != FileKind::d88;
+  outcome.notimage =
+      outcome.disks == 0 ? outcome.size != 0 : fileclass.kind != FileKind::d88;
   if (outcome.notimage) outcome.lookslike = fileclass.lookslike;
 }
 

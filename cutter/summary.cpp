@@ -134,7 +134,8 @@ constexpr Words kOutputFolder = {
 // The Japanese full stop.
 constexpr char kFullStop[] = "\xE3\x80\x82";
 // "... no you desu": it looks like the format named before it.
-constexpr char kLooksLike[] = "\xE3\x81\xAE\xE3\x82\x88\xE3\x81\x86\xE3\x81\xA7\xE3\x81\x99";
+constexpr char kLooksLike[] =
+    "\xE3\x81\xAE\xE3\x82\x88\xE3\x81\x86\xE3\x81\xA7\xE3\x81\x99";
 
 std::string Filled(const char* text, int32_t count) {
   std::string filled = text;
@@ -191,7 +192,8 @@ Why WhyNothingFrom(const ImageOutcome& image) {
     std::string name = image.lookslike;
     // "a ZIP archive" is "ZIP archive" beside Japanese, which has no articles.
     for (const char* article : {"a ", "an "})
-      if (name.rfind(article, 0) == 0) name.erase(0, std::char_traits<char>::length(article));
+      if (name.rfind(article, 0) == 0)
+        name.erase(0, std::char_traits<char>::length(article));
     why.ja += kFullStop + name + " " + kLooksLike;
     why.en += std::string("; it looks like ") + image.lookslike;
   }

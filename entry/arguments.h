@@ -30,7 +30,8 @@ struct WindowsEntry {
 
 // Runs `run` with the arguments of `wmain` in UTF-8; returns its exit status.
 // Started from Explorer (ownconsole.h), it then waits for Enter.
-int RunWithUtf8Arguments(ProgramRun run, int argc, wchar_t** argv, const WindowsEntry& entry);
+int RunWithUtf8Arguments(ProgramRun run, int argc, wchar_t** argv,
+                         const WindowsEntry& entry);
 #endif
 
 #endif

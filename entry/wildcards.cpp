@@ -13,7 +13,8 @@ std::wstring Upper(std::wstring text) {
 
 // A character is one UTF-16 unit, or two for a surrogate pair.
 size_t CharLength(const std::wstring& text, size_t at) {
-  return at + 1 < text.size() && IS_HIGH_SURROGATE(text[at]) && IS_LOW_SURROGATE(text[at + 1])
+  return at + 1 < text.size() && IS_HIGH_SURROGATE(text[at]) &&
+                 IS_LOW_SURROGATE(text[at + 1])
              ? 2
              : 1;
 }
@@ -48,7 +49,8 @@ bool Matches(const std::wstring& pattern, const std::wstring& name) {
 
 // The names in the folder `folder` (as typed, ending in a separator or empty for
 // the current folder) that match `pattern`, sorted.
-std::vector<std::wstring> Matching(const std::wstring& folder, const std::wstring& pattern) {
+std::vector<std::wstring> Matching(const std::wstring& folder,
+                                   const std::wstring& pattern) {
   struct Found {
     std::wstring key;  // upper-cased: the order ignores case, as Windows names do
     std::wstring name;

@@ -652,25 +652,25 @@ TEST_F(CutterTest, TwoRunsAtOnceFromSeparateContainers) {
 TEST_F(CutterTest, ImagesNamedInAnyScript) {
   const Case whole = WholeSet();
   const Bytes image = *whole.image;
-  std::string skipped = ForEachNameLocale([&](const std::string& locale,
-                                               const std::string& words) {
-    for (const std::string& name : kImageNames) {
-      Case named(name + words, {name}, whole.expected);
-      named.expected.files[name] = image;
-      named.options.locale = locale;
-      named.prepare = [name, image](const ScratchFolder& f) {
-        ASSERT_TRUE(WriteBytes(f / name, image));
-      };
-      Check(named);
-    }
-    // Several, named in the order given back in the lines that name them.
-    Case set = SetOfFiles("two images named in other scripts" + words,
-                          {{kImageNames[1], {{CompactSetDisk(1), 1}}},
-                           {kImageNames[0], {{CompactSetDisk(2), 2}}}},
-                          {kImageNames[0], kImageNames[1]});
-    set.options.locale = locale;
-    Check(set);
-  });
+  std::string skipped =
+      ForEachNameLocale([&](const std::string& locale, const std::string& words) {
+        for (const std::string& name : kImageNames) {
+          Case named(name + words, {name}, whole.expected);
+          named.expected.files[name] = image;
+          named.options.locale = locale;
+          named.prepare = [name, image](const ScratchFolder& f) {
+            ASSERT_TRUE(WriteBytes(f / name, image));
+          };
+          Check(named);
+        }
+        // Several, named in the order given back in the lines that name them.
+        Case set = SetOfFiles("two images named in other scripts" + words,
+                              {{kImageNames[1], {{CompactSetDisk(1), 1}}},
+                               {kImageNames[0], {{CompactSetDisk(2), 2}}}},
+                              {kImageNames[0], kImageNames[1]});
+        set.options.locale = locale;
+        Check(set);
+      });
   if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 

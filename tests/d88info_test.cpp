@@ -139,8 +139,9 @@ TEST_F(D88InfoTest, ShowsEveryDiskAndTrack) {
   odd.tracks[0] = {Sector(0, 0, 16, 1, Bytes(256, 0x80))};
 
   ScratchFolder folder;
-  ASSERT_TRUE(WriteBytes(folder / "image.d88", Concat({SmallDisk1().Build(), disk2.Build(),
-                                                       other.Build(), odd.Build()})));
+  ASSERT_TRUE(WriteBytes(
+      folder / "image.d88",
+      Concat({SmallDisk1().Build(), disk2.Build(), other.Build(), odd.Build()})));
   const std::string disk0 =
       "4 disks\n"
       "disk 0\n"
@@ -334,7 +335,8 @@ TEST_F(D88InfoTest, EachNoteAndReason) {
     return disk;
   };
   auto flagged = [](void (*set)(SectorRecord&)) {
-    DiskBuilder disk = Track0({Sector(0, 0, 1, 2, Bytes(256, 0)), Sector(0, 0, 2, 2, Bytes(256, 0))});
+    DiskBuilder disk =
+        Track0({Sector(0, 0, 1, 2, Bytes(256, 0)), Sector(0, 0, 2, 2, Bytes(256, 0))});
     set(disk.tracks[0][1]);
     return disk.Build();
   };
@@ -353,9 +355,11 @@ TEST_F(D88InfoTest, EachNoteAndReason) {
   odd[2] = 1;  // 0 and 1 are both allowed: 0xE5 is the first that is not
   DiskBuilder blank = CompactSetDisk(1);
   for (auto& [track, sectors] : blank.tracks)
-    for (SectorRecord& sector : sectors) std::fill(sector.data.begin(), sector.data.end(), 0xE5);
+    for (SectorRecord& sector : sectors)
+      std::fill(sector.data.begin(), sector.data.end(), 0xE5);
   blank.tracks[0][15].data.assign(256, 0);
-  DiskBuilder r16n2 = Track0({Sector(0, 0, 16, 2, Bytes(512, 0)), Sector(0, 1, 16, 2, Bytes(256, 0))});
+  DiskBuilder r16n2 =
+      Track0({Sector(0, 0, 16, 2, Bytes(512, 0)), Sector(0, 1, 16, 2, Bytes(256, 0))});
   r16n2.tracks[0][0].n = 2;
   DiskBuilder cutoff = Track0({Sector(0, 0, 1, 16, Bytes(256, 0))});
   DiskBuilder unreadable0 = Track0({Sector(0, 0, 16, 1, Bytes(256, 0))});
@@ -380,7 +384,8 @@ TEST_F(D88InfoTest, EachNoteAndReason) {
        "note: only 64 disks are read: the 960 bytes from offset 61440 on are not",
        Where::image, "disk-limit"},
       {"disk size 0", second(sized(0)),
-       "  note: disk size 0: the next disk is this one again, at the same offset, until 64 "
+       "  note: disk size 0: the next disk is this one again, at the same offset, until "
+       "64 "
        "are counted",
        Where::disk, "disk-size-zero"},
       {"a negative disk size", second(sized(0xFFFFFF00)),
@@ -397,7 +402,8 @@ TEST_F(D88InfoTest, EachNoteAndReason) {
        "  note: track 5's offset 256 lies inside the 688-byte disk header", Where::disk,
        "track-in-header"},
       {"the older, shorter header", second(entry(5, 0x2A0)),
-       "  note: a track starts at 0x2A0: the disk header is the older one of 0x2A0 bytes, "
+       "  note: a track starts at 0x2A0: the disk header is the older one of 0x2A0 "
+       "bytes, "
        "and track table entries 160 to 163 are bytes of the first track, not tracks",
        Where::disk, "short-header"},
       {"a track past the disk size", second(entry(6, 0x7FFFFFF0)),
@@ -427,7 +433,8 @@ TEST_F(D88InfoTest, EachNoteAndReason) {
        "  note: sector 0/0/16/1 is listed on track 0, but a search stops before it: the "
        "sector counts end it sooner",
        Where::identification, "not_found"},
-      {"a short identification sector", Track0({Sector(0, 0, 16, 1, Bytes(100, 0))}).Build(),
+      {"a short identification sector",
+       Track0({Sector(0, 0, 16, 1, Bytes(100, 0))}).Build(),
        "  tarvisk: not recognised: identification sector short, 100 of 256 bytes",
        Where::identification, "short"},
       {"an identification sector with no data",
@@ -439,22 +446,25 @@ TEST_F(D88InfoTest, EachNoteAndReason) {
       {"the file ending after its header", endsafter,
        "  tarvisk: not recognised: identification sector short, 0 of 256 bytes",
        Where::identification, "short"},
-      {"the file ending said", endsafter, "  note: the file ends after 0 of its data bytes",
-       Where::disk, "id-file-ends"},
+      {"the file ending said", endsafter,
+       "  note: the file ends after 0 of its data bytes", Where::disk, "id-file-ends"},
       {"an identification value", Track0({Sector(0, 0, 16, 1, odd)}).Build(),
-       "  note: the value is the OR of the sector's 256 bytes; the first byte other than 0 "
+       "  note: the value is the OR of the sector's 256 bytes; the first byte other than "
+       "0 "
        "and 1 is 0xE5, at offset 5",
        Where::disk, "id-value"},
       {"a Disk 2 alone", CompactSetDisk(2).Build(),
        "  note: no Disk 1 comes before this Disk 2 in the image, so its music files are "
-       "numbered from MUS00 here. Give tarvisk both image files of the set at once, Disk 1 "
+       "numbered from MUS00 here. Give tarvisk both image files of the set at once, Disk "
+       "1 "
        "first, and it numbers them as one: tarvisk \"Disk 1.d88\" \"Disk 2.d88\"",
        Where::disk, "set-order"},
       {"a formatted, empty disk", Track0({Sector(0, 0, 16, 1, Bytes(256, 0xE5))}).Build(),
        "  tarvisk: not recognised: identification value 0xE5 (a formatted, empty disk)",
        Where::formatted, ""},
       {"0xE5 but for one byte", Track0({Sector(0, 0, 16, 1, almostblank)}).Build(),
-       "  tarvisk: not recognised: identification value 0xE5", Where::identification, "ok"},
+       "  tarvisk: not recognised: identification value 0xE5", Where::identification,
+       "ok"},
       // The header gives 100 bytes and the file ends after 50 of them: the header
       // is why it is short.
       {"a data size short of the sector in a file that ends sooner", shortandcut.Build(),
@@ -471,7 +481,8 @@ TEST_F(D88InfoTest, EachNoteAndReason) {
        "short, 0 of 256 bytes",
        Where::file, "short"},
       {"an unused disk", blank.Build(),
-       "  warning: every file would hold one repeated byte: the disk is likely unused (an "
+       "  warning: every file would hold one repeated byte: the disk is likely unused "
+       "(an "
        "unused, zero-filled disk reads as Disk 1)",
        Where::disk, "likely_unused"},
       {"a track cut off", cutoff.Build(),
@@ -479,7 +490,8 @@ TEST_F(D88InfoTest, EachNoteAndReason) {
        "first header counts",
        Where::track, "track-cut-off"},
       {"a first sector count of 0",
-       Track0({Sector(0, 0, 1, 0, Bytes(256, 0)), Sector(0, 0, 2, 2, Bytes(256, 0))}).Build(),
+       Track0({Sector(0, 0, 1, 0, Bytes(256, 0)), Sector(0, 0, 2, 2, Bytes(256, 0))})
+           .Build(),
        "  note: track 0: the first header's sector count is 0, which does not end the "
        "listing: it runs on past the track (2 headers listed)",
        Where::track, "count-zero"},
@@ -489,8 +501,10 @@ TEST_F(D88InfoTest, EachNoteAndReason) {
            .Build(),
        "  note: track 0: sector counts differ: 2 in the first header, 3 in 0/0/2/1",
        Where::track, "counts-differ"},
-      {"a data size other than 128 << N", Track0({Sector(0, 0, 1, 1, Bytes(100, 0))}).Build(),
-       "  note: track 0: a data size other than 128 << N in 1 sector (the first: 0/0/1/1, "
+      {"a data size other than 128 << N",
+       Track0({Sector(0, 0, 1, 1, Bytes(100, 0))}).Build(),
+       "  note: track 0: a data size other than 128 << N in 1 sector (the first: "
+       "0/0/1/1, "
        "100 bytes)",
        Where::track, "data-size"},
       {"repeated IDs",
@@ -498,7 +512,8 @@ TEST_F(D88InfoTest, EachNoteAndReason) {
                Sector(0, 0, 1, 5, Bytes(256, 0)), Sector(0, 0, 2, 5, Bytes(256, 0)),
                Sector(0, 0, 2, 5, Bytes(256, 0))})
            .Build(),
-       "  note: track 0: 2 IDs appear more than once; a search finds the first (the first: "
+       "  note: track 0: 2 IDs appear more than once; a search finds the first (the "
+       "first: "
        "0/0/1/1, 2 times)",
        Where::track, "repeated-ids"},
       // Named by the first header in file order whose ID repeats, not the lowest ID.
@@ -506,17 +521,20 @@ TEST_F(D88InfoTest, EachNoteAndReason) {
        Track0({Sector(0, 0, 2, 4, Bytes(256, 0)), Sector(0, 0, 1, 4, Bytes(256, 0)),
                Sector(0, 0, 2, 4, Bytes(256, 0)), Sector(0, 0, 1, 4, Bytes(256, 0))})
            .Build(),
-       "  note: track 0: 2 IDs appear more than once; a search finds the first (the first: "
+       "  note: track 0: 2 IDs appear more than once; a search finds the first (the "
+       "first: "
        "0/0/2/1, 2 times)",
        Where::track, "repeated-ids"},
       {"single density", flagged([](SectorRecord& sector) { sector.density = 0x40; }),
        "  note: track 0: a density other than double in 1 sector (the first: 0/0/2/1, "
        "single density)",
        Where::track, "density"},
-      {"a deleted data mark", flagged([](SectorRecord& sector) { sector.deleted = 0x10; }),
+      {"a deleted data mark",
+       flagged([](SectorRecord& sector) { sector.deleted = 0x10; }),
        "  note: track 0: a deleted data mark in 1 sector (the first: 0/0/2/1, 0x10)",
        Where::track, "deleted"},
-      {"a status from the drive", flagged([](SectorRecord& sector) { sector.status = 0xB0; }),
+      {"a status from the drive",
+       flagged([](SectorRecord& sector) { sector.status = 0xB0; }),
        "  note: track 0: a status from the drive that read them in 1 sector (the first: "
        "0/0/2/1, status 0xB0)",
        Where::track, "status"},
@@ -527,7 +545,9 @@ TEST_F(D88InfoTest, EachNoteAndReason) {
     ASSERT_TRUE(WriteBytes(folder / "image.d88", c.image));
     RunResult text = Info(folder, {"image.d88"});
     EXPECT_EQ(text.status, 0);
-    EXPECT_TRUE(HasLine(text.out, c.line)) << "no line\n" << c.line << "\nin\n" << text.out;
+    EXPECT_TRUE(HasLine(text.out, c.line)) << "no line\n"
+                                           << c.line << "\nin\n"
+                                           << text.out;
     Json document = Parse(Info(folder, {"--json", "image.d88"}));
     const Json& image = document["images"][0];
     bool found = false;
@@ -552,7 +572,8 @@ TEST_F(D88InfoTest, EachNoteAndReason) {
           found = found || disk["identification"]["formatted_empty"] == true;
           break;
         case Where::file:
-          for (const Json& file : disk["files"]) found = found || file["status"] == c.code;
+          for (const Json& file : disk["files"])
+            found = found || file["status"] == c.code;
           break;
         case Where::track:
           for (const Json& track : disk["tracks"]) look(track["notes"]);
@@ -579,7 +600,8 @@ TEST_F(D88InfoTest, SeveralImagesAndBrief) {
   odd.tracks[0] = {Sector(0, 0, 16, 1, Bytes(256, 0x80))};
   DiskBuilder blank = CompactSetDisk(1);
   for (auto& [track, sectors] : blank.tracks)
-    for (SectorRecord& sector : sectors) std::fill(sector.data.begin(), sector.data.end(), 0);
+    for (SectorRecord& sector : sectors)
+      std::fill(sector.data.begin(), sector.data.end(), 0);
   ASSERT_TRUE(WriteBytes(folder / "a.d88", SetImage()));
   ASSERT_TRUE(WriteBytes(folder / "b.d88", odd.Build()));
   ASSERT_TRUE(WriteBytes(folder / "blank.d88", blank.Build()));
@@ -596,22 +618,22 @@ TEST_F(D88InfoTest, SeveralImagesAndBrief) {
   EXPECT_EQ(all.err, missing);
   RunResult a = Info(folder, {"a.d88"});
   RunResult b = Info(folder, {"b.d88"});
-  EXPECT_EQ(all.out, WithLineEnds("image: a.d88\n") + a.out + WithLineEnds("image: b.d88\n") +
-                         b.out);
+  EXPECT_EQ(all.out, WithLineEnds("image: a.d88\n") + a.out +
+                         WithLineEnds("image: b.d88\n") + b.out);
 
-  RunResult brief =
-      Info(folder, {"--brief", "a.d88", "b.d88", "blank.d88", "some.d88", "empty.d88",
-                    "missing.d88"});
+  RunResult brief = Info(folder, {"--brief", "a.d88", "b.d88", "blank.d88", "some.d88",
+                                  "empty.d88", "missing.d88"});
   EXPECT_EQ(brief.status, 1);
   EXPECT_EQ(brief.err, missing);
-  EXPECT_EQ(brief.out,
-            WithLineEnds("a.d88\tdisk 0\tDisk 1\t6 of 6 files\n"
-                         "a.d88\tdisk 1\tDisk 2\t10 of 10 files\n"
-                         "b.d88\tdisk 0\tnot recognised: identification value 0x80\t0 of 0 "
-                         "files\n"
-                         "blank.d88\tdisk 0\tDisk 1 (blank)\t6 of 6 files\n"
-                         "some.d88\tdisk 0\tDisk 1\t6 of 6 files\n"
-                         "empty.d88\tno disk\n"));
+  EXPECT_EQ(
+      brief.out,
+      WithLineEnds("a.d88\tdisk 0\tDisk 1\t6 of 6 files\n"
+                   "a.d88\tdisk 1\tDisk 2\t10 of 10 files\n"
+                   "b.d88\tdisk 0\tnot recognised: identification value 0x80\t0 of 0 "
+                   "files\n"
+                   "blank.d88\tdisk 0\tDisk 1 (blank)\t6 of 6 files\n"
+                   "some.d88\tdisk 0\tDisk 1\t6 of 6 files\n"
+                   "empty.d88\tno disk\n"));
 
   // One JSON document for them all; the image that cannot be opened says so.
   RunResult json = Info(folder, {"--json", "a.d88", "missing.d88", "empty.d88"});
@@ -679,12 +701,18 @@ TEST_F(D88InfoTest, CommandLine) {
       {{"a.d88", "--help"}, 0, "help", ""},
       {{}, 1, "", usage},
       {{"--brief"}, 1, "", usage},
-      {{"--brieff", "a.d88"}, 1, "", WithLineEnds("d88info: unknown option --brieff\n") + usage},
+      {{"--brieff", "a.d88"},
+       1,
+       "",
+       WithLineEnds("d88info: unknown option --brieff\n") + usage},
       {{"--brief", "--json", "a.d88"},
        1,
        "",
        WithLineEnds("d88info: --brief and --json cannot be used together\n") + usage},
-      {{"missing.d88"}, 1, "", WithLineEnds("missing.d88: cannot open: No such file or directory\n")},
+      {{"missing.d88"},
+       1,
+       "",
+       WithLineEnds("missing.d88: cannot open: No such file or directory\n")},
       {{"."}, 1, "", WithLineEnds(".: cannot open: Is a directory\n")},
       {{"--brief", "--tracks", "a.d88"},
        1,
@@ -723,7 +751,8 @@ TEST_F(D88InfoTest, FilesThatAreNoImage) {
   std::copy(method.begin(), method.end(), lzh.begin() + 2);
   lzh[27] = 0x7F;
   Bytes text;
-  while (text.size() < 5000) text = Concat({text, ToBytes("Lorem ipsum dolor sit amet.\r\n")});
+  while (text.size() < 5000)
+    text = Concat({text, ToBytes("Lorem ipsum dolor sit amet.\r\n")});
   Bytes raw(327680, 0xE5);
   struct Case {
     const char* name;
@@ -734,7 +763,8 @@ TEST_F(D88InfoTest, FilesThatAreNoImage) {
       {"zip.d88", zip, ": it looks like a ZIP archive"},
       {"lzh.d88", lzh, ": it looks like an LZH archive"},
       {"text.d88", text, ": it looks like text"},
-      {"raw.d88", raw, ": it looks like a raw 2D sector image (327,680 bytes, no D88 headers)"},
+      {"raw.d88", raw,
+       ": it looks like a raw 2D sector image (327,680 bytes, no D88 headers)"},
       {"zero.d88", Bytes(1000, 0), ""},
   };
   ScratchFolder folder;
@@ -745,7 +775,8 @@ TEST_F(D88InfoTest, FilesThatAreNoImage) {
     EXPECT_EQ(result.status, 0);
     EXPECT_EQ(result.out, WithLineEnds("not a D88 image" + c.verdict + "\n"));
     result = Info(folder, {"--brief", c.name});
-    EXPECT_EQ(result.out, WithLineEnds(std::string(c.name) + "\tnot a D88 image" + c.verdict + "\n"));
+    EXPECT_EQ(result.out,
+              WithLineEnds(std::string(c.name) + "\tnot a D88 image" + c.verdict + "\n"));
     Json document = Parse(Info(folder, {"--json", c.name}));
     EXPECT_EQ(document["images"][0]["d88"], false);
     EXPECT_EQ(document["images"][0]["disks"].size(), 0u);
@@ -772,7 +803,11 @@ TEST_F(D88InfoTest, NamesInOneEncoding) {
       {{0x83, 0x51, 0x81, 0x5B, 0x83, 0x80, ' ', '1', 0xB1, 0xB2},
        "\u30B2\u30FC\u30E0 1\uFF71\uFF72",
        "\u30B2\u30FC\u30E0 1\uFF71\uFF72"},
-      {{'A', 0x01, 'B', 0x7F, 'C'}, "A\\x01B\\x7FC", "A\x01" "B\x7F" "C"},
+      {{'A', 0x01, 'B', 0x7F, 'C'},
+       "A\\x01B\\x7FC",
+       "A\x01"
+       "B\x7F"
+       "C"},
       // A lead byte whose pair does not decode, and one at the end of the field.
       {{'X', 0x81, 0x20, 'Y', 0xFD, 0x83}, "X\\x81 Y\\xFD\\x83", "X\\x81 Y\\xFD\\x83"},
   };
@@ -790,8 +825,9 @@ TEST_F(D88InfoTest, NamesInOneEncoding) {
   // A path with a line feed stays on its one line of --brief.
   ASSERT_TRUE(WriteBytes(folder / "a\nb.d88", SetImage()));
   RunResult result = Info(folder, {"--brief", "a\nb.d88"});
-  EXPECT_EQ(result.out, "a\\x0Ab.d88\tdisk 0\tDisk 1\t6 of 6 files\n"
-                        "a\\x0Ab.d88\tdisk 1\tDisk 2\t10 of 10 files\n");
+  EXPECT_EQ(result.out,
+            "a\\x0Ab.d88\tdisk 0\tDisk 1\t6 of 6 files\n"
+            "a\\x0Ab.d88\tdisk 1\tDisk 2\t10 of 10 files\n");
   Json document = Parse(Info(folder, {"--json", "a\nb.d88"}));
   EXPECT_EQ(document["images"][0]["path"], "a\nb.d88");
 }
@@ -833,9 +869,12 @@ TEST_F(D88InfoTest, OneChainUnderEveryTrack) {
     EXPECT_EQ(same, 32u * 164u - 2u);
     EXPECT_TRUE(HasLine(result.out, "  track 163: same sectors as disk 0 track 0"));
     // Disk 1's header is 43 sector headers after disk 0's tracks start.
-    EXPECT_TRUE(HasLine(result.out, "  track 0: same sectors as disk 0 track 0 from sector 44"));
-    EXPECT_TRUE(HasLine(result.out, "  track 0: same sectors as disk 0 track 0 from sector 646"));
-    EXPECT_TRUE(HasLine(result.out, "  track 0: same sectors as disk 16 track 0 from sector 44"));
+    EXPECT_TRUE(
+        HasLine(result.out, "  track 0: same sectors as disk 0 track 0 from sector 44"));
+    EXPECT_TRUE(
+        HasLine(result.out, "  track 0: same sectors as disk 0 track 0 from sector 646"));
+    EXPECT_TRUE(
+        HasLine(result.out, "  track 0: same sectors as disk 16 track 0 from sector 44"));
     EXPECT_TRUE(HasLine(result.out, "    note: the listing stops at 65536 sectors"));
   }
 }
@@ -851,22 +890,22 @@ TEST_F(D88InfoTest, ListsImagesNamedInAnyScript) {
   RunResult plain = Info(folder, {"plain.d88"});
   const std::string first = WithLineEnds("1 disk\n");
   ASSERT_EQ(plain.out.substr(0, first.size()), first);
-  std::string skipped = ForEachNameLocale([&](const std::string& locale,
-                                               const std::string& words) {
-    RunOptions options;
-    options.locale = locale;
-    for (const std::string& name : kImageNames) {
-      SCOPED_TRACE(name + words);
-      ASSERT_TRUE(WriteBytes(folder / name, disk.Build()));
-      RunResult result = Info(folder, {name}, options);
-      EXPECT_EQ(result.status, 0);
-      EXPECT_EQ(result.err, "");
-      EXPECT_EQ(result.out, plain.out);
-      // In one encoding, as given.
-      EXPECT_EQ(Info(folder, {"--brief", name}, options).out,
-                WithLineEnds(name + "\tdisk 0\tDisk 1\t0 of 6 files\n"));
-    }
-  });
+  std::string skipped =
+      ForEachNameLocale([&](const std::string& locale, const std::string& words) {
+        RunOptions options;
+        options.locale = locale;
+        for (const std::string& name : kImageNames) {
+          SCOPED_TRACE(name + words);
+          ASSERT_TRUE(WriteBytes(folder / name, disk.Build()));
+          RunResult result = Info(folder, {name}, options);
+          EXPECT_EQ(result.status, 0);
+          EXPECT_EQ(result.err, "");
+          EXPECT_EQ(result.out, plain.out);
+          // In one encoding, as given.
+          EXPECT_EQ(Info(folder, {"--brief", name}, options).out,
+                    WithLineEnds(name + "\tdisk 0\tDisk 1\t0 of 6 files\n"));
+        }
+      });
   if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
@@ -874,7 +913,8 @@ TEST_F(D88InfoTest, ListsImagesNamedInAnyScript) {
 // them itself, to the names they match, sorted regardless of case; a pattern that
 // matches nothing is reported as a missing file would be.
 TEST_F(D88InfoTest, ExpandsWildcardsOnWindows) {
-  if (LineEnd() != "\r\n") GTEST_SKIP() << "here the shell expands wildcards, not the program";
+  if (LineEnd() != "\r\n")
+    GTEST_SKIP() << "here the shell expands wildcards, not the program";
   ScratchFolder folder;
   DiskBuilder disk;
   disk.tracks[0] = {Sector(0, 0, 16, 1, Bytes(256, 0))};
@@ -888,15 +928,16 @@ TEST_F(D88InfoTest, ExpandsWildcardsOnWindows) {
   ASSERT_TRUE(WriteBytes(folder / "sub/cc.d88", disk.Build()));
 
   RunResult expanded = Info(folder, {"--brief", "*.d88", "sub/?.d88", "none*.d88"});
-  RunResult listed = Info(folder, {"--brief", "a.d88", "B.D88", japanese, "sub/c.d88",
-                                   "none*.d88"});
+  RunResult listed =
+      Info(folder, {"--brief", "a.d88", "B.D88", japanese, "sub/c.d88", "none*.d88"});
   EXPECT_EQ(expanded.status, 1);
   EXPECT_EQ(expanded.out, listed.out);
   EXPECT_EQ(expanded.err, listed.err);
   EXPECT_NE(listed.out.find(japanese), std::string::npos);
   // Reported as a missing file is.
   RunResult missing = Info(folder, {"--brief", "missing.d88"});
-  EXPECT_EQ(listed.err, "none*.d88" + missing.err.substr(std::string("missing.d88").size()));
+  EXPECT_EQ(listed.err,
+            "none*.d88" + missing.err.substr(std::string("missing.d88").size()));
 }
 
 // Images written by other tools, kept outside the repository; skipped when absent.
@@ -1362,7 +1403,8 @@ TEST_F(D88InfoTest, OlderHeaderLayout) {
   older.erase(older.begin() + 0x2A0, older.begin() + 0x2B0);
   auto lessen = [&](size_t at) {
     uint32_t value = 0;
-    for (size_t i = 0; i < 4; ++i) value |= static_cast<uint32_t>(older[at + i]) << (8 * i);
+    for (size_t i = 0; i < 4; ++i)
+      value |= static_cast<uint32_t>(older[at + i]) << (8 * i);
     if (value != 0) PutLE32(older, at, value - 16);
   };
   lessen(28);

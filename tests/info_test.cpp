@@ -47,7 +47,9 @@ TEST(EncodingTest, ShiftJisAsTheCLibraryDecodesIt) {
   // ASCII is ASCII; a pair that does not decode leaves its second byte to be
   // read on its own.
   EXPECT_EQ(DecodeShiftJis("DISK 1\\"), "DISK 1\\");
-  EXPECT_EQ(DecodeShiftJis("\x81\x20" "A"), "\\x81 A");
+  EXPECT_EQ(DecodeShiftJis("\x81\x20"
+                           "A"),
+            "\\x81 A");
   EXPECT_EQ(DecodeShiftJis("\x85\x40"), "\\x85@");
 }
 
@@ -58,15 +60,21 @@ TEST(EncodingTest, OnlyValidUtf8PassesAndControlsAreShownEscaped) {
   for (const Case& c : std::vector<Case>{
            {"plain", "plain"},
            {"\u00E9\u30C7\U0001F3B5", "\u00E9\u30C7\U0001F3B5"},
-           {"a\xFF" "b", "a\\xFFb"},
-           {"\xC3", "\\xC3"},                        // cut short
-           {"\xC0\xAF", "\\xC0\\xAF"},               // overlong
-           {"\xED\xA0\x80", "\\xED\\xA0\\x80"},      // a surrogate
+           {"a\xFF"
+            "b",
+            "a\\xFFb"},
+           {"\xC3", "\\xC3"},                             // cut short
+           {"\xC0\xAF", "\\xC0\\xAF"},                    // overlong
+           {"\xED\xA0\x80", "\\xED\\xA0\\x80"},           // a surrogate
            {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80"},  // past U+10FFFF
-           {"\xE3\x81" "A", "\\xE3\\x81A"},
+           {"\xE3\x81"
+            "A",
+            "\\xE3\\x81A"},
        })
     EXPECT_EQ(ValidUtf8(c.bytes), c.valid) << c.bytes;
-  EXPECT_EQ(Shown("a\nb\tc\x7F" "d\u00E9"), "a\\x0Ab\\x09c\\x7Fd\u00E9");
+  EXPECT_EQ(Shown("a\nb\tc\x7F"
+                  "d\u00E9"),
+            "a\\x0Ab\\x09c\\x7Fd\u00E9");
 }
 
 // In a text view \xNN is always a byte of what was given: characters that would

@@ -1,11 +1,11 @@
 // Started from Explorer, a Windows program keeps its window open and says what a
 // person needs; from a command prompt, or redirected, nothing changes. The facts
 // the entry reads from its console are given here, one case each.
+#include "ownconsole.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "ownconsole.h"
 
 namespace {
 

@@ -86,8 +86,8 @@ std::string WhyProgramsCannotRun(const std::string& locale) {
          " is not installed";
 }
 
-std::string ForEachNameLocale(
-    const std::function<void(const std::string& locale, const std::string& words)>& each) {
+std::string ForEachNameLocale(const std::function<void(const std::string& locale,
+                                                       const std::string& words)>& each) {
   std::string skipped;
   for (const std::string& locale : kNameLocales) {
     std::string why = WhyProgramsCannotRun(locale);

@@ -12,7 +12,8 @@ namespace {
 
 // The character `length` bytes decode to, or 0 when they do not decode alone.
 uint32_t Decode(iconv_t convert, const unsigned char* bytes, size_t length) {
-  char in[2] = {static_cast<char>(bytes[0]), static_cast<char>(length > 1 ? bytes[1] : 0)};
+  char in[2] = {static_cast<char>(bytes[0]),
+                static_cast<char>(length > 1 ? bytes[1] : 0)};
   unsigned char out[8] = {};
   char* from = in;
   char* to = reinterpret_cast<char*>(out);
@@ -50,7 +51,8 @@ int main(int argc, char** argv) {
     std::fprintf(out, "0x%04X,%s", Decode(convert, bytes, 1), byte % 8 == 7 ? "\n" : " ");
   }
   std::fputs(
-      "};\n// Pairs: lead bytes 0x81 to 0x9F and 0xE0 to 0xFC, trail bytes 0x40 to 0xFC.\n"
+      "};\n// Pairs: lead bytes 0x81 to 0x9F and 0xE0 to 0xFC, trail bytes 0x40 to "
+      "0xFC.\n"
       "constexpr uint16_t kCp932Pairs[60][189] = {\n",
       out);
   for (int lead = 0x81; lead <= 0xFC; ++lead) {
