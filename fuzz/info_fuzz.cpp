@@ -13,11 +13,13 @@
 // break a line with. The programs open the image and write their output as they
 // do for a user, all of it in memory (see memoryfiles.h); the cut's files are kept
 // by the fuzzer's SaveFile (see savedfiles.h).
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cutter.h"
@@ -31,7 +33,23 @@
 
 namespace {
 
-using Json = nlohmann::json;
+// JSON objects whose keys are compared a byte at a time. libFuzzer records every
+// memcmp made while an input runs, as a hint for its next mutations; the
+// checker's own lookups of keys would fill that record with JSON keys instead of
+// what the program compares, and cost a tenth of every run.
+struct KeyLess {
+  using is_transparent = void;
+  bool operator()(std::string_view a, std::string_view b) const {
+    const size_t common = std::min(a.size(), b.size());
+    for (size_t i = 0; i < common; ++i)
+      if (a[i] != b[i])
+        return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]);
+    return a.size() < b.size();
+  }
+};
+template <class Key, class Value, class... Rest>
+using KeyMap = std::map<Key, Value, KeyLess>;
+using Json = nlohmann::basic_json<KeyMap>;
 
 // The bound on a view's work. Every header of the image may be listed a few
 // times (by the cut's searches, by the listing, once more where a track runs into
