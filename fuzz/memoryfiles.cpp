@@ -75,8 +75,12 @@ void MemoryImage::Set(const uint8_t* data, size_t size) {
   // Runs that follow one another mostly mutate one input a few bytes at a time:
   // only the pages that differ from what the memfd holds are written again.
   constexpr size_t kPage = 4096;
+  // Compared a byte at a time rather than by memcmp, which libFuzzer would record
+  // as a comparison the program made.
   const auto differs = [&](size_t at) {
-    return std::memcmp(held.data() + at, data + at, std::min(kPage, size - at)) != 0;
+    for (size_t i = at; i < std::min(at + kPage, size); ++i)
+      if (held[i] != data[i]) return true;
+    return false;
   };
   if (size < held.size()) CHECK(ftruncate(descriptor, static_cast<off_t>(size)) == 0);
   const size_t before = held.size();
