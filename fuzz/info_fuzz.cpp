@@ -127,9 +127,9 @@ bool Forbidden(int32_t point, bool tabs) {
 void CheckText(const View& view, const std::string& text) {
   if (text.empty() || text.back() != '\n') Fail(view, "output does not end a line", text);
   for (size_t at = 0; at < text.size();) {
-    // Printable ASCII and the line's end, most of any output, need no decoding.
+    // Printable ASCII, most of any output, needs no decoding.
     const uint8_t byte = static_cast<uint8_t>(text[at]);
-    if ((byte >= 0x20 && byte < 0x7F) || byte == '\n') {
+    if (byte >= 0x20 && byte < 0x7F) {
       ++at;
       continue;
     }
