@@ -1,11 +1,12 @@
-// One encoding for everything d88info writes: UTF-8. Bytes from the disk (names,
-// in Shift_JIS) and paths are turned into UTF-8 here, once. In the text views
+// One encoding for everything the programs write for a person or a script:
+// UTF-8. Bytes from the disk (names, in Shift_JIS) and paths are turned into
+// UTF-8 here, once. In the text views
 // \xNN always stands for one byte of what was given: a byte that does not decode,
 // a character that would break or turn a line (its UTF-8 bytes), or a backslash
 // that would otherwise read as such an escape (\x5C); any other backslash stays as
 // it is, so that a Windows path reads as typed.
-#ifndef D88INFO_ENCODING_H
-#define D88INFO_ENCODING_H
+#ifndef TEXT_ENCODING_H
+#define TEXT_ENCODING_H
 
 #include <cstddef>
 #include <cstdint>

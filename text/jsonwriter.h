@@ -1,8 +1,8 @@
 // A small JSON writer that appends to a string as it goes, so that a document of
 // any length can be written out piece by piece. It places the commas and colons;
 // the caller opens and closes what it writes, in order.
-#ifndef D88INFO_JSONWRITER_H
-#define D88INFO_JSONWRITER_H
+#ifndef TEXT_JSONWRITER_H
+#define TEXT_JSONWRITER_H
 
 #include <cstdint>
 #include <string>
