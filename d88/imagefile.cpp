@@ -58,6 +58,7 @@ std::FILE* OpenForReading(const char* path, OpenFailure& failure) {
   std::FILE* file = _wfopen(wide.c_str(), L"rb");
   if (file != nullptr) return file;
   const int error = errno;
+  const DWORD systemerror = GetLastError();
   // No Windows name can hold `*` or `?`: a wildcard that matched nothing, left
   // as typed, names no file, whatever the system says of it.
   if (wide.find_first_of(L"*?") != std::wstring::npos) {
@@ -67,7 +68,11 @@ std::FILE* OpenForReading(const char* path, OpenFailure& failure) {
     const DWORD attributes = GetFileAttributesW(wide.c_str());
     const bool folder =
         attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    // The C library says "permission denied" of a file another program holds
+    // without sharing it too; the system's own error tells the two apart.
+    const bool inuse = systemerror == ERROR_SHARING_VIOLATION;
     failure = error == EACCES && folder ? kFolder : FailureOf(error);
+    if (inuse && !folder) failure.kind = OpenFailure::Kind::inuse;
   }
   return nullptr;
 }

@@ -17,6 +17,7 @@ struct OpenFailure {
     none,
     missing,     // no file of that name
     denied,      // the system refuses to open it for reading
+    inuse,       // another program holds it open and shares it with none (Windows)
     folder,      // a folder
     special,     // neither a regular file nor a block device: a FIFO, a terminal
     unreadable,  // any other error of the open, or of the first read

@@ -106,5 +106,6 @@ const char* StatusWord(RunStop stop) {
 
 std::string OpenFailureText(const OpenFailure& failure) {
   if (failure.kind == OpenFailure::Kind::special) return "not a regular file";
+  if (failure.kind == OpenFailure::Kind::inuse) return "in use by another program";
   return failure.error != 0 ? std::strerror(failure.error) : "it cannot be read";
 }

@@ -37,6 +37,14 @@ enum class FileKind {
   tooshort,  // empty, or too short for a disk header, and like no other format
 };
 
+// What a file's bytes look like, in English ("a ZIP archive") and in Japanese
+// ("ZIP 書庫"), and whether it is an archive, which has to be unpacked first.
+struct Look {
+  const char* en;
+  const char* ja;
+  bool archive;
+};
+
 struct FileClass {
   FileKind kind;
   // What the bytes look like ("a ZIP archive", "text", ...), or null; set only
@@ -47,6 +55,9 @@ struct FileClass {
   // class with whether any of them is Disk 1 or Disk 2. The diagnoses can be kept
   // for what follows, so that no disk is identified twice.
   bool settled;
+  // Where `lookslike` is set: the same in Japanese, and whether it is an archive.
+  const char* lookslikeja = nullptr;
+  bool archive = false;
 };
 
 // The class of the open image, from its size, its first bytes and its first disk
