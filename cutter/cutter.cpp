@@ -1,37 +1,53 @@
-// The cutter's run: checks the command line, opens every image, and cuts every
-// recognised disk's files into the current directory. Where each file lies is
-// fixed in the cut tables; nothing is looked up on the disk.
+// The cutter's run: checks the command line, plans the run over every image, and
+// carries the plan out: every file of the set's disks whose run is read whole is
+// written into the current directory. Where each file lies is fixed in the cut
+// tables; nothing is looked up on the disk.
 #include "cutter.h"
 
 #include <cstdio>
-#include <memory>
+#include <string>
+#include <vector>
 
-#include "classify.h"
 #include "d88image.h"
-#include "diagnosis.h"
+#include "encoding.h"
 #include "messages.h"
 #include "savefile.h"
-#include "setorder.h"
 #include "textout.h"
+#include "words.h"
 
 namespace {
 
-// Every sector read lands here and every file is written from here.
-uint8_t transfer[0x50000];
-static_assert(kDiskBytes <= sizeof transfer, "one disk's runs fit the transfer buffer");
+// One run's state: the transfer buffer every sector read lands in and every file
+// is written from, and whether anything failed to be written. A run is made
+// anew for each call, so that the browser page can run again and again.
+class CutRun {
+ public:
+  explicit CutRun(RunPlan& runplan) : plan(runplan), transfer(kTransferBytes) {}
+  // Plans the run over `paths` and carries it out; the exit status.
+  int Run(const std::vector<std::string>& paths);
 
-// Numbers the music files across all disks of one run, over every image.
-int32_t musiccounter = 0;
+ private:
+  // As the design of the run has it: 327,680 bytes, far more than one disk's runs.
+  static constexpr size_t kTransferBytes = 0x50000;
+  static_assert(2 * kDiskBytes <= kTransferBytes, "a plan compares two disks' runs");
 
-// Set when an output file or the progress lines could not be written; the run
-// then ends with 1.
-bool writefailed = false;
-// Set when a progress line could not be written to the console.
-bool outputlost = false;
+  void Say(const std::string& shiftjis) {
+    if (!WriteShiftJis(stdout, shiftjis)) outputlost = true;
+  }
+  void Tell(const std::string& utf8) {
+    if (!WriteText(stdout, utf8)) outputlost = true;
+  }
+  void CutImage(size_t at);
+  void CutDisk(D88Image& image, const PlannedDisk& planned, PlannedImage& outcome);
+  void CutFile(const PlannedFile& file, PlannedImage& outcome);
 
-void Say(const std::string& shiftjis) {
-  if (!WriteShiftJis(stdout, shiftjis)) outputlost = true;
-}
+  RunPlan& plan;
+  std::vector<uint8_t> transfer;
+  // Set when an output file could not be written; the run then ends with 1.
+  bool writefailed = false;
+  // Set when a progress line could not be written to standard output.
+  bool outputlost = false;
+};
 
 std::string Formatted(const char* format, const char* text) {
   char line[128];
@@ -39,9 +55,13 @@ std::string Formatted(const char* format, const char* text) {
   return line;
 }
 
-void CutFile(const PlannedFile& file, ImageOutcome& outcome) {
+std::string ShownPath(const std::string& path) {
+  return Shown(ValidUtf8(path));
+}
+
+void CutRun::CutFile(const PlannedFile& file, PlannedImage& outcome) {
   Say(Formatted(kCutting, file.name));
-  if (SaveFile(file.name, transfer + file.at + file.offset, file.size)) {
+  if (SaveFile(file.name, transfer.data() + file.at + file.offset, file.size)) {
     ++outcome.written;
     return;
   }
@@ -51,93 +71,87 @@ void CutFile(const PlannedFile& file, ImageOutcome& outcome) {
   ++outcome.unwritten;
 }
 
-// A disk is read whole first; then exactly the files whose runs were read whole
-// are written, each from where its run landed.
-void CutDisk(D88Image& image, int32_t index, ImageOutcome& outcome) {
-  const int32_t firstmusic = musiccounter;
-  const DiskDiagnosis disk = DiagnoseDisk(image, index, musiccounter, transfer);
-  const DiskKind kind = disk.identification.kind;
-  if (kind == DiskKind::unrecognised) {
-    if (disk.identification.fill == kFormatFill) ++outcome.formatted;
+// The disk is read whole again, as it was planned; then exactly the files whose
+// runs were read whole are written, each from where its run landed.
+void CutRun::CutDisk(D88Image& image, const PlannedDisk& planned, PlannedImage& outcome) {
+  const DiskKind kind = planned.diagnosis.identification.kind;
+  Say(kind == DiskKind::disk1 ? kDisk1 : kDisk2);
+  if (!planned.Cut()) {
+    char line[160];
+    std::snprintf(line, sizeof line, kCopyNotCut, KindName(kind),
+                  static_cast<int>(planned.copyof + 1));
+    Tell(line);
     return;
   }
-  ++outcome.recognised;
-  if (kind == DiskKind::disk2 && firstmusic == 0) outcome.disk2first = true;
-  Say(kind == DiskKind::disk1 ? kDisk1 : kDisk2);
-  outcome.files += disk.filecount;
-  for (int32_t i = 0; i < disk.filecount; ++i) {
-    if (disk.files[i].read.stop == RunStop::whole)
+  int32_t musiccounter = planned.firstmusic;
+  const DiskDiagnosis disk =
+      DiagnoseDisk(image, planned.diagnosis.index, musiccounter, transfer.data());
+  // A file that changed since it was planned gives only what still reads as
+  // planned.
+  const bool same = disk.identification.kind == kind;
+  for (int32_t i = 0; i < planned.diagnosis.filecount; ++i) {
+    const bool whole = planned.diagnosis.files[i].read.stop == RunStop::whole;
+    if (whole && same && disk.files[i].read.stop == RunStop::whole)
       CutFile(disk.files[i].file, outcome);
-    else
-      ++outcome.unread;
+    else if (whole)
+      ++outcome.unwritten;
   }
 }
 
-// What the file, now cut, is, where no disk of the set was found in it: empty,
-// or no D88 image at all, in the set library's words (ClassifyFile), which
-// d88info and the page say too. Asked only here, so that a run that cuts a disk
-// makes no call for it.
-void TellWhatFileIs(D88Image& image, ImageOutcome& outcome) {
-  if (outcome.recognised > 0) return;
-  if (outcome.disks == 0) outcome.size = image.GetFileSize();
-  const FileClass fileclass = SettleFileClass(ClassifyFile(image), false);
-  // A file in which the reader finds no disk is none, whatever its first bytes
-  // look like: a summary never offers disks where there are none.
-  outcome.notimage =
-      outcome.disks == 0 ? outcome.size != 0 : fileclass.kind != FileKind::d88;
-  if (outcome.notimage) outcome.lookslike = fileclass.lookslike;
+void CutRun::CutImage(size_t at) {
+  PlannedImage& outcome = plan.images[at];
+  const bool several = plan.images.size() > 1;
+  // Which image the lines after it come from; one image goes unnamed, as it
+  // always has.
+  if (several) {
+    char heading[64];
+    std::snprintf(heading, sizeof heading, kImageHeading, static_cast<int>(at + 1),
+                  static_cast<int>(plan.images.size()));
+    Tell(heading + ShownPath(outcome.path) + "\n");
+  }
+  if (outcome.sameas >= 0) {
+    char line[96];
+    std::snprintf(line, sizeof line, kGivenTwice, static_cast<int>(outcome.sameas + 1));
+    Tell(line);
+    return;
+  }
+  if (outcome.set.empty()) return;
+  D88Image image;
+  if (!image.Open(outcome.path.c_str())) {
+    // It was read a moment ago; what it would have given is lost now.
+    std::fflush(stdout);
+    if (several) WriteText(stderr, ShownPath(outcome.path) + ": ");
+    WriteShiftJis(stderr, kCannotOpen);
+    writefailed = true;
+    for (const PlannedDisk& disk : outcome.set)
+      if (disk.Cut()) outcome.unwritten += disk.diagnosis.Written();
+    return;
+  }
+  for (const PlannedDisk& disk : outcome.set) CutDisk(image, disk, outcome);
 }
 
-}  // namespace
-
-int RunCutter(int argc, char** argv, CutReport& report) {
-  musiccounter = 0;
-  writefailed = false;
-  outputlost = false;
-  report = CutReport();
-  if (argc < 2) {
-    report.usage = true;
-    WriteShiftJis(stderr, kUsage);
-    return 1;
-  }
-  std::vector<std::string> paths(argv + 1, argv + argc);
+int CutRun::Run(const std::vector<std::string>& paths) {
+  plan = PlanRun(paths, transfer.data());
   const bool several = paths.size() > 1;
-  // Every image is opened before anything is cut: a set with an image missing is
-  // not cut in part.
-  std::vector<std::unique_ptr<D88Image>> images;
-  for (int32_t at : SetOrder(paths)) {
-    ImageOutcome outcome;
-    outcome.path = paths[static_cast<size_t>(at)];
-    images.push_back(std::make_unique<D88Image>());
-    if (images.back()->Open(outcome.path.c_str())) {
-      outcome.disks = images.back()->GetDiskCount();
-    } else {
-      outcome.failure = images.back()->GetOpenFailure();
+  // A set with an image that cannot be opened is not cut in part.
+  if (!plan.Opened()) {
+    for (const PlannedImage& image : plan.images) {
+      if (image.failure.kind == OpenFailure::Kind::none) continue;
       // Among several images, the message says which.
-      if (several) WriteText(stderr, outcome.path + ": ");
+      if (several) WriteText(stderr, ShownPath(image.path) + ": ");
       WriteShiftJis(stderr, kCannotOpen);
     }
-    report.images.push_back(outcome);
+    return 1;
   }
-  for (const ImageOutcome& outcome : report.images)
-    if (outcome.failure.kind != OpenFailure::Kind::none) return 1;
-  report.opened = true;
-  for (size_t i = 0; i < images.size(); ++i) {
-    ImageOutcome& outcome = report.images[i];
-    // Which image the lines after it come from; one image goes unnamed, as it
-    // always has.
-    if (several) {
-      char heading[64];
-      std::snprintf(heading, sizeof heading, kImageHeading, static_cast<int>(i + 1),
-                    static_cast<int>(images.size()));
-      if (!WriteText(stdout, heading + outcome.path + "\n")) outputlost = true;
-    }
-    for (int32_t index = 0; index < outcome.disks; ++index)
-      CutDisk(*images[i], index, outcome);
-    TellWhatFileIs(*images[i], outcome);
-    // Its file is closed and its memory given back before the next is read.
-    images[i].reset();
+  // Two images with one disk of the set in two versions: the person chooses.
+  if (plan.Differs()) {
+    for (const Sentence& sentence : Story(plan, Decide(plan)))
+      if (sentence.say == Say::differs) WriteText(stderr, English(sentence) + ".\n");
+    WriteText(stderr, kNothingCutDiffers);
+    return 1;
   }
+  for (size_t at = 0; at < plan.images.size(); ++at) CutImage(at);
+  plan.cut = true;
   // Progress lines that could not be written are a failure too, though every
   // file was cut.
   if (std::fflush(stdout) != 0 || std::ferror(stdout) || outputlost) {
@@ -145,6 +159,23 @@ int RunCutter(int argc, char** argv, CutReport& report) {
     writefailed = true;
   }
   return writefailed ? 1 : 0;
+}
+
+}  // namespace
+
+int RunCutter(int argc, char** argv, CutReport& report) {
+  report = CutReport();
+  if (argc < 2) {
+    report.plan.usage = true;
+    report.verdict = Decide(report.plan);
+    WriteShiftJis(stderr, kUsage);
+    return 1;
+  }
+  std::vector<std::string> paths(argv + 1, argv + argc);
+  CutRun run(report.plan);
+  const int status = run.Run(paths);
+  report.verdict = Decide(report.plan);
+  return status != 0 ? status : report.verdict.status;
 }
 
 int RunCutter(int argc, char** argv) {

@@ -1,242 +1,132 @@
 #include "summary.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "encoding.h"
+#include "words.h"
 
 namespace {
 
-// One text in both languages; the English half says what the Japanese says. In
-// a text, {n} stands for a number and {s} for the English plural ending it takes.
-struct Words {
-  const char* ja;
-  const char* en;
-};
+// A Windows console is 80 columns wide unless someone widens it; a line that
+// fills all 80 leaves a blank line after it.
+constexpr size_t kColumns = 79;
 
-constexpr Words kFilesCut = {
-    "{n} \xE5\x80\x8B\xE3\x81\xAE\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4"
-    "\xE3\x83\xAB\xE3\x82\x92\xE5\x88\x87\xE3\x82\x8A\xE5\x87\xBA\xE3\x81\x97"
-    "\xE3\x81\xBE\xE3\x81\x97\xE3\x81\x9F\xE3\x80\x82",
-    "{n} file{s} cut."};
-constexpr Words kNothingCut = {
-    "\xE4\xBD\x95\xE3\x82\x82\xE5\x88\x87\xE3\x82\x8A\xE5\x87\xBA\xE3\x81\x97"
-    "\xE3\x81\xA6\xE3\x81\x84\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93",
-    "Nothing was cut"};
-constexpr Words kMissing = {
-    "\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB\xE3\x81\x8C\xE8\xA6\x8B"
-    "\xE3\x81\xA4\xE3\x81\x8B\xE3\x82\x8A\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93",
-    "the file was not found"};
-constexpr Words kDenied = {
-    "\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB\xE3\x82\x92\xE8\xAA\xAD"
-    "\xE3\x82\x80\xE8\xA8\xB1\xE5\x8F\xAF\xE3\x81\x8C\xE3\x81\x82\xE3\x82\x8A"
-    "\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93",
-    "reading the file is not allowed"};
-constexpr Words kFolder = {
-    "\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB\xE3\x81\xA7\xE3\x81\xAF"
-    "\xE3\x81\xAA\xE3\x81\x8F\xE3\x83\x95\xE3\x82\xA9\xE3\x83\xAB\xE3\x83\x80"
-    "\xE3\x81\xA7\xE3\x81\x99",
-    "it is a folder, not a file"};
-constexpr Words kSpecial = {
-    "\xE6\x99\xAE\xE9\x80\x9A\xE3\x81\xAE\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4"
-    "\xE3\x83\xAB\xE3\x81\xA7\xE3\x81\xAF\xE3\x81\x82\xE3\x82\x8A\xE3\x81\xBE"
-    "\xE3\x81\x9B\xE3\x82\x93",
-    "it is not a regular file"};
-constexpr Words kUnreadable = {
-    "\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB\xE3\x82\x92\xE8\xAA\xAD"
-    "\xE3\x82\x81\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93",
-    "the file cannot be read"};
-constexpr Words kEmpty = {
-    "\xE7\xA9\xBA\xE3\x81\xAE\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB"
-    "\xE3\x81\xA7\xE3\x81\x99",
-    "the file is empty"};
-constexpr Words kNotD88 = {
-    "D88 \xE3\x82\xA4\xE3\x83\xA1\xE3\x83\xBC\xE3\x82\xB8\xE3\x81\xA7"
-    "\xE3\x81\xAF\xE3\x81\x82\xE3\x82\x8A\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93",
-    "not a D88 image"};
-constexpr Words kFormatted = {
-    "\xE3\x83\x95\xE3\x82\xA9\xE3\x83\xBC\xE3\x83\x9E\xE3\x83\x83\xE3\x83\x88"
-    "\xE3\x81\x97\xE3\x81\x9F\xE3\x81\xA0\xE3\x81\x91\xE3\x81\xAE\xE7\xA9\xBA"
-    "\xE3\x81\xAE\xE3\x83\x87\xE3\x82\xA3\xE3\x82\xB9\xE3\x82\xAF\xE3\x81\xA7"
-    "\xE3\x81\x99",
-    "a formatted, empty disk"};
-constexpr Words kNoSetDisk = {
-    "\xE3\x81\x93\xE3\x81\xAE 2 \xE6\x9E\x9A\xE7\xB5\x84\xE3\x81\xAE"
-    "\xE3\x83\x87\xE3\x82\xA3\xE3\x82\xB9\xE3\x82\xAF\xE3\x81\xA7\xE3\x81\xAF"
-    "\xE3\x81\x82\xE3\x82\x8A\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93\xE3\x80\x82"
-    "d88info.exe \xE3\x81\xAB\xE3\x83\x89\xE3\x83\xAD\xE3\x83\x83\xE3\x83\x97"
-    "\xE3\x81\x99\xE3\x82\x8B\xE3\x81\xA8\xE4\xB8\xAD\xE8\xBA\xAB\xE3\x81\x8C"
-    "\xE5\x88\x86\xE3\x81\x8B\xE3\x82\x8A\xE3\x81\xBE\xE3\x81\x99",
-    "no disk of the set; drop it onto d88info.exe to see what it holds"};
-constexpr Words kDamaged = {
-    "\xE3\x83\x87\xE3\x82\xA3\xE3\x82\xB9\xE3\x82\xAF\xE3\x81\x8C\xE5\xA3\x8A"
-    "\xE3\x82\x8C\xE3\x81\xA6\xE3\x81\x84\xE3\x81\xA6\xE8\xAA\xAD\xE3\x82\x81"
-    "\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93\xE3\x80\x82"
-    "d88info.exe "
-    "\xE3\x81\xAB\xE3\x83\x89\xE3\x83\xAD\xE3\x83\x83\xE3\x83\x97\xE3\x81\x99"
-    "\xE3\x82\x8B\xE3\x81\xA8\xE7\x90\x86\xE7\x94\xB1\xE3\x81\x8C\xE5\x88\x86"
-    "\xE3\x81\x8B\xE3\x82\x8A\xE3\x81\xBE\xE3\x81\x99",
-    "the disk is damaged; drop it onto d88info.exe to see why"};
-constexpr Words kUnread = {
-    "{n} \xE5\x80\x8B\xE3\x81\xAE\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4"
-    "\xE3\x83\xAB\xE3\x81\xAF\xE3\x83\x87\xE3\x82\xA3\xE3\x82\xB9\xE3\x82\xAF"
-    "\xE3\x81\x8C\xE5\xA3\x8A\xE3\x82\x8C\xE3\x81\xA6\xE3\x81\x84\xE3\x81\xA6"
-    "\xE8\xAA\xAD\xE3\x82\x81\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93\xE3\x81\xA7"
-    "\xE3\x81\x97\xE3\x81\x9F\xE3\x80\x82\xE3\x82\xA4\xE3\x83\xA1\xE3\x83\xBC"
-    "\xE3\x82\xB8\xE3\x82\x92 d88info.exe \xE3\x81\xAB\xE3\x83\x89\xE3\x83\xAD"
-    "\xE3\x83\x83\xE3\x83\x97\xE3\x81\x99\xE3\x82\x8B\xE3\x81\xA8\xE7\x90\x86"
-    "\xE7\x94\xB1\xE3\x81\x8C\xE5\x88\x86\xE3\x81\x8B\xE3\x82\x8A\xE3\x81\xBE"
-    "\xE3\x81\x99\xE3\x80\x82",
-    "{n} file{s} could not be read: the disk is damaged. Drop the image onto "
-    "d88info.exe to see why."};
-constexpr Words kUnwritten = {
-    "{n} \xE5\x80\x8B\xE3\x81\xAE\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4"
-    "\xE3\x83\xAB\xE3\x82\x92\xE6\x9B\xB8\xE3\x81\x8D\xE8\xBE\xBC\xE3\x82\x81"
-    "\xE3\x81\xBE\xE3\x81\x9B\xE3\x82\x93\xE3\x81\xA7\xE3\x81\x97\xE3\x81\x9F ("
-    "\xE4\xB8\x8A\xE3\x81\xAE\xE3\x83\xA1\xE3\x83\x83\xE3\x82\xBB\xE3\x83\xBC"
-    "\xE3\x82\xB8\xE3\x82\x92\xE5\x8F\x82\xE7\x85\xA7)\xE3\x80\x82",
-    "{n} file{s} could not be written (see the messages above)."};
-constexpr Words kDisk2First = {
-    "Disk 1 \xE3\x81\xAA\xE3\x81\x97\xE3\x81\xA7 Disk 2 \xE3\x82\x92"
-    "\xE5\x88\x87\xE3\x82\x8A\xE5\x87\xBA\xE3\x81\x97\xE3\x81\x9F\xE3\x81\xAE"
-    "\xE3\x81\xA7\xE3\x80\x81\xE6\x9B\xB2\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF"
-    "\xE3\x81\xAE\xE7\x95\xAA\xE5\x8F\xB7\xE3\x81\xAF MUS00 \xE3\x81\x8B"
-    "\xE3\x82\x89\xE5\xA7\x8B\xE3\x81\xBE\xE3\x81\xA3\xE3\x81\xA6\xE3\x81\x84"
-    "\xE3\x81\xBE\xE3\x81\x99\xE3\x80\x82"
-    "Disk 1 \xE3\x81\xA8 Disk 2 "
-    "\xE3\x81\xAE\xE3\x82\xA4\xE3\x83\xA1\xE3\x83\xBC\xE3\x82\xB8\xE3\x82\x92"
-    "\xE4\xB8\x80\xE7\xB7\x92\xE3\x81\xAB\xE3\x83\x89\xE3\x83\xAD\xE3\x83\x83"
-    "\xE3\x83\x97\xE3\x81\x99\xE3\x82\x8B\xE3\x81\xA8\xE3\x80\x81"
-    "2 "
-    "\xE6\x9E\x9A\xE3\x82\x92\xE9\x80\x9A\xE3\x81\x97\xE3\x81\xA6\xE7\x95\xAA"
-    "\xE5\x8F\xB7\xE3\x81\x8C\xE4\xBB\x98\xE3\x81\x8D\xE3\x81\xBE\xE3\x81\x99"
-    "\xE3\x80\x82",
-    "Disk 2 was cut without Disk 1, so its music files start at MUS00. Drop "
-    "the images of Disk 1 and Disk 2 together to number them as one set."};
-constexpr Words kDropImages = {
-    "D88 \xE3\x82\xA4\xE3\x83\xA1\xE3\x83\xBC\xE3\x82\xB8\xE3\x83\x95"
-    "\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB\xE3\x82\x92\xE3\x81\x93\xE3\x81\xAE"
-    "\xE3\x83\x97\xE3\x83\xAD\xE3\x82\xB0\xE3\x83\xA9\xE3\x83\xA0\xE3\x81\xAB"
-    "\xE3\x83\x89\xE3\x83\xAD\xE3\x83\x83\xE3\x83\x97\xE3\x81\x97\xE3\x81\xA6"
-    "\xE3\x81\x8F\xE3\x81\xA0\xE3\x81\x95\xE3\x81\x84\xE3\x80\x82"
-    "2 "
-    "\xE3\x81\xA4\xE3\x81\xAE\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB"
-    "\xE3\x81\xAB\xE5\x88\x86\xE3\x81\x8B\xE3\x82\x8C\xE3\x81\x9F 2 "
-    "\xE6\x9E\x9A\xE7\xB5\x84\xE3\x81\xAF\xE3\x80\x81"
-    "2 \xE3\x81\xA4"
-    "\xE4\xB8\x80\xE7\xB7\x92\xE3\x81\xAB\xE3\x83\x89\xE3\x83\xAD\xE3\x83\x83"
-    "\xE3\x83\x97\xE3\x81\x97\xE3\x81\xBE\xE3\x81\x99\xE3\x80\x82",
-    "Drop a D88 image file onto this program; a set kept as two files, both "
-    "together."};
-constexpr Words kOutputFolder = {
-    "\xE5\x87\xBA\xE5\x8A\x9B\xE5\x85\x88\xE3\x83\x95\xE3\x82\xA9\xE3\x83\xAB"
-    "\xE3\x83\x80",
-    "Output folder"};
+// The window's own words, beside the run's: where the files went, and where to
+// find out more.
+constexpr char kOutputFolderJa[] = "出力先フォルダ";
+constexpr char kOutputFolderEn[] = "Output folder";
+constexpr char kSeeWhyJa[] = "イメージを |d88info.exe に|ドロップすると、|理由が|分かります。";
+constexpr char kSeeWhyEn[] = "Drop the image onto d88info.exe to see why.";
 
-// The Japanese full stop.
-constexpr char kFullStop[] = "\xE3\x80\x82";
-// "... no you desu": it looks like the format named before it.
-constexpr char kLooksLike[] =
-    "\xE3\x81\xAE\xE3\x82\x88\xE3\x81\x86\xE3\x81\xA7\xE3\x81\x99";
-
-std::string Filled(const char* text, int32_t count) {
-  std::string filled = text;
-  const std::string number = std::to_string(count);
-  for (size_t at; (at = filled.find("{n}")) != std::string::npos;)
-    filled.replace(at, 3, number);
-  for (size_t at; (at = filled.find("{s}")) != std::string::npos;)
-    filled.replace(at, 3, count == 1 ? "" : "s");
-  return filled;
+// Columns a character takes on a console: the wide characters of East Asian
+// text two, any other one.
+size_t Width(uint32_t code) {
+  const bool wide = (code >= 0x1100 && code <= 0x115F) || (code >= 0x2E80 && code <= 0xA4CF) ||
+                    (code >= 0xAC00 && code <= 0xD7A3) || (code >= 0xF900 && code <= 0xFAFF) ||
+                    (code >= 0xFE30 && code <= 0xFE4F) || (code >= 0xFF00 && code <= 0xFF60) ||
+                    (code >= 0xFFE0 && code <= 0xFFE6) || code >= 0x20000;
+  return wide ? 2 : 1;
 }
 
-// Short texts share one line, "Japanese / English"; long ones take a line each.
-std::string OneLine(const Words& words, int32_t count = 0) {
-  return Filled(words.ja, count) + " / " + Filled(words.en, count) + "\n";
-}
-std::string TwoLines(const Words& words, int32_t count = 0) {
-  return Filled(words.ja, count) + "\n" + Filled(words.en, count) + "\n";
+size_t Width(const std::string& text) {
+  size_t width = 0;
+  for (size_t at = 0, length = 0; at < text.size(); at += length)
+    width += Width(CodePointAt(text, at, length));
+  return width;
 }
 
-// Why an image gave no file at all, as far as the run can tell.
-const Words& NothingFrom(const ImageOutcome& image) {
-  switch (image.failure.kind) {
-    case OpenFailure::Kind::none:
-      break;
-    case OpenFailure::Kind::missing:
-      return kMissing;
-    case OpenFailure::Kind::denied:
-      return kDenied;
-    case OpenFailure::Kind::folder:
-      return kFolder;
-    case OpenFailure::Kind::special:
-      return kSpecial;
-    case OpenFailure::Kind::unreadable:
-      return kUnreadable;
+// `pieces` in lines of at most kColumns, each line broken between two pieces;
+// the spaces a piece starts or ends with go where a line breaks. A piece longer
+// than a line, such as a long path, is broken where the line is full.
+std::string Wrapped(const std::vector<std::string>& pieces) {
+  std::string out, line;
+  size_t width = 0;
+  auto lineend = [&out, &line, &width]() {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    out += line + "\n";
+    line.clear();
+    width = 0;
+  };
+  for (const std::string& piece : pieces) {
+    if (width > 0 && width + Width(piece) > kColumns) lineend();
+    for (size_t at = 0, length = 0; at < piece.size(); at += length) {
+      const uint32_t code = CodePointAt(piece, at, length);
+      if (width == 0 && code == ' ') continue;
+      if (width + Width(code) > kColumns) lineend();
+      line.append(piece, at, length);
+      width += Width(code);
+    }
   }
-  if (image.recognised > 0) return kDamaged;
-  if (image.notimage) return kNotD88;
-  if (image.size == 0) return kEmpty;
-  if (image.formatted == image.disks) return kFormatted;
-  return kNoSetDisk;
+  lineend();
+  return out;
 }
 
-// Why an image gave no file, in both languages: a file that is no image says
-// what it looks like, where its bytes tell, as the browser page does; the
-// phrase stays in English in the Japanese line, as it names a format.
-struct Why {
-  std::string ja;
-  std::string en;
-};
-Why WhyNothingFrom(const ImageOutcome& image) {
-  const Words& words = NothingFrom(image);
-  Why why = {words.ja, words.en};
-  if (&words == &kNotD88 && image.lookslike != nullptr) {
-    std::string name = image.lookslike;
-    // "a ZIP archive" is "ZIP archive" beside Japanese, which has no articles.
-    for (const char* article : {"a ", "an "})
-      if (name.rfind(article, 0) == 0)
-        name.erase(0, std::char_traits<char>::length(article));
-    why.ja += kFullStop + name + " " + kLooksLike;
-    why.en += std::string("; it looks like ") + image.lookslike;
+// English, broken at its spaces.
+std::string Wrapped(const std::string& english) {
+  std::vector<std::string> words;
+  for (size_t at = 0; at < english.size();) {
+    const size_t end = std::min(english.find(' ', at + 1), english.size());
+    words.push_back(english.substr(at, end - at));
+    at = end;
   }
-  return why;
+  return Wrapped(words);
+}
+
+// The window's own Japanese, its break marks turned into parts.
+std::vector<std::string> Parts(const char* text) {
+  std::vector<std::string> parts(1);
+  for (const char* c = text; *c != 0; ++c) {
+    if (*c == '|')
+      parts.emplace_back();
+    else
+      parts.back() += *c;
+  }
+  return parts;
+}
+
+std::string Joined(const std::vector<std::string>& parts) {
+  std::string text;
+  for (const std::string& part : parts) text += part;
+  return text;
+}
+
+bool WantsWhy(Say say) {
+  return say == Say::damaged || say == Say::unread || say == Say::noset ||
+         say == Say::nosetanywhere || say == Say::formatted;
 }
 
 }  // namespace
 
 std::string CutSummary(const CutReport& report, const std::string& folder) {
-  if (report.usage) return TwoLines(kDropImages);
-  const bool several = report.images.size() > 1;
-  int32_t written = 0, unwritten = 0, unread = 0;
-  bool disk2first = false;
-  // The images that gave nothing, each with why (one image alone is not named);
-  // where an image could not be opened, nothing was cut, and only those are.
-  std::string nothing;
-  for (const ImageOutcome& image : report.images) {
-    written += image.written;
-    unwritten += image.unwritten;
-    disk2first = disk2first || image.disk2first;
-    if (image.written > 0 || image.unwritten > 0) {
-      unread += image.unread;
-    } else if (report.opened || image.failure.kind != OpenFailure::Kind::none) {
-      const Why why = WhyNothingFrom(image);
-      const std::string name = several ? image.path + ": " : "";
-      nothing += name + why.ja + kFullStop + "\n" + name + why.en + ".\n";
-    }
-  }
+  const std::vector<Sentence> story = Story(report.plan, report.verdict);
   std::string text;
-  if (written > 0) {
-    text = OneLine(kFilesCut, written) + kOutputFolder.ja + " / " + kOutputFolder.en +
-           ": " + folder + "\n" + nothing;
-  } else if (!several && unwritten == 0) {
-    // One image, nothing from it: that and why, in one line each.
-    const Why why = WhyNothingFrom(report.images.front());
-    text = std::string(kNothingCut.ja) + ": " + why.ja + kFullStop + "\n" +
-           kNothingCut.en + ": " + why.en + ".\n";
-  } else {
-    text = std::string(kNothingCut.ja) + kFullStop + " / " + kNothingCut.en + ".\n" +
-           nothing;
+  bool why = false;
+  for (size_t i = 0; i < story.size(); ++i) {
+    std::vector<std::string> ja = JapaneseParts(story[i]);
+    std::string en = English(story[i]);
+    why = why || WantsWhy(story[i].say);
+    // "Nothing was cut" takes the reason that follows it, where it names no image.
+    if (story[i].say == Say::nothingcut && i + 1 < story.size() && !story[i + 1].named) {
+      ++i;
+      why = why || WantsWhy(story[i].say);
+      ja.back() += ": ";
+      for (const std::string& part : JapaneseParts(story[i])) ja.push_back(part);
+      en += ": " + English(story[i]);
+    }
+    ja.back() += "。";
+    en += ".";
+    // Short texts share one line, "Japanese / English"; long ones take a line each.
+    const std::string both = Joined(ja) + " / " + en;
+    if (Width(both) <= kColumns)
+      text += both + "\n";
+    else
+      text += Wrapped(ja) + Wrapped(en);
+    if (story[i].say == Say::filescut)
+      text += Wrapped(std::string(kOutputFolderJa) + " / " + kOutputFolderEn + ": " + folder);
   }
-  if (unread > 0) text += TwoLines(kUnread, unread);
-  if (unwritten > 0) text += TwoLines(kUnwritten, unwritten);
-  if (disk2first) text += TwoLines(kDisk2First);
+  if (why) text += Wrapped(Parts(kSeeWhyJa)) + Wrapped(kSeeWhyEn);
   return text;
 }

@@ -72,9 +72,9 @@ constexpr int32_t kDisk2Bytes = TableBytes(kDisk2Cuts);
 constexpr int32_t kDiskBytes = kDisk1Bytes > kDisk2Bytes ? kDisk1Bytes : kDisk2Bytes;
 static_assert(kDiskBytes >= kIdentificationLength, "the identification sector fits");
 // The most files one disk gives.
-constexpr int32_t kDisk1FileCount =
-    static_cast<int32_t>(sizeof kDisk1Files / sizeof kDisk1Files[0]) +
-    TableRows(kDisk1Cuts);
+constexpr int32_t kDisk1FixedCount =
+    static_cast<int32_t>(sizeof kDisk1Files / sizeof kDisk1Files[0]);
+constexpr int32_t kDisk1FileCount = kDisk1FixedCount + TableRows(kDisk1Cuts);
 constexpr int32_t kDisk2FileCount = TableRows(kDisk2Cuts);
 constexpr int32_t kMaxDiskFiles =
     kDisk1FileCount > kDisk2FileCount ? kDisk1FileCount : kDisk2FileCount;

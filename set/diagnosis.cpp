@@ -31,10 +31,14 @@ void Plan(DiskDiagnosis& disk, const char* name, const SectorAddress& first,
   ++disk.filecount;
 }
 
+void MusicName(char (&name)[16], int32_t number) {
+  std::snprintf(name, sizeof name, "MUS%02d", static_cast<int>(number));
+}
+
 void PlanTable(DiskDiagnosis& disk, const CutEntry* table, int32_t& musiccounter) {
   for (const CutEntry* entry = table; entry->track != 0; ++entry) {
     char name[16];
-    std::snprintf(name, sizeof name, "MUS%02d", static_cast<int>(musiccounter));
+    MusicName(name, musiccounter);
     // The number is used up even when the file cannot be cut.
     ++musiccounter;
     Plan(disk, name, RunStart(*entry), entry->offset, entry->size);
@@ -80,6 +84,24 @@ bool DiskDiagnosis::LooksUnused() const {
   for (int32_t i = 0; i < filecount; ++i)
     if (files[i].onebyte) ++onebyte;
   return onebyte > 0 && onebyte == Written();
+}
+
+int32_t DiskDiagnosis::MusicFiles() const {
+  switch (identification.kind) {
+    case DiskKind::disk1:
+      return kDisk1FileCount - kDisk1FixedCount;
+    case DiskKind::disk2:
+      return kDisk2FileCount;
+    case DiskKind::unrecognised:
+      break;
+  }
+  return 0;
+}
+
+void DiskDiagnosis::NumberMusic(int32_t first) {
+  // The music files follow the named ones.
+  for (int32_t i = filecount - MusicFiles(); i < filecount; ++i)
+    MusicName(files[i].file.name, first++);
 }
 
 DiskDiagnosis DiagnoseDisk(D88Image& image, int32_t index, int32_t& musiccounter,

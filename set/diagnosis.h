@@ -53,6 +53,10 @@ struct DiskDiagnosis {
   // Files would be written, and every one of them is one repeated byte: what an
   // unused, zero-filled disk gives.
   bool LooksUnused() const;
+  // How many of its files are numbered music files.
+  int32_t MusicFiles() const;
+  // Names its music files anew, numbered from `first` on.
+  void NumberMusic(int32_t first);
 };
 
 // Tells which disk of the set the selected disk is, by its identification sector,

@@ -20,6 +20,13 @@ constexpr char kCannotWrite[] = "cannot write %s\n";
 // Before the lines of each image of several: "image 1 of 2: " and the image's
 // path as given. Never said when there is one image.
 constexpr char kImageHeading[] = "image %d of %d: ";
+// After an image's heading, where the same path was given before it.
+constexpr char kGivenTwice[] = "the same file as image %d: read once\n";
+// After a disk's line, where the same disk of the set, file for file, was in an
+// image before: its files are cut from that image alone.
+constexpr char kCopyNotCut[] = "the same %s as in image %d: cut from there\n";
+// Ends the lines that say which images hold one disk in two versions.
+constexpr char kNothingCutDiffers[] = "Nothing was cut.\n";
 // Progress lines that could not be written (standard output closed or full).
 constexpr char kCannotWriteOutput[] = "cannot write standard output\n";
 

@@ -324,18 +324,37 @@ Case SetOfFiles(const std::string& what, const std::vector<ImageFile>& files,
                 const std::vector<std::string>& args) {
   Expected expected;
   std::map<std::string, Bytes> images;
+  std::map<std::string, int32_t> placeof;  // each name's first place
+  std::map<int32_t, int32_t> cutfrom;      // each disk of the set's first image
   for (size_t i = 0; i < files.size(); ++i) {
     const ImageFile& file = files[i];
-    expected.Say(Heading(static_cast<int32_t>(i + 1), static_cast<int32_t>(files.size()),
-                         file.name));
+    const int32_t place = static_cast<int32_t>(i + 1);
+    expected.Say(Heading(place, static_cast<int32_t>(files.size()), file.name));
+    // The same name given again is the same image, read once.
+    if (placeof.count(file.name) != 0) {
+      expected.Say(Line("the same file as image " + std::to_string(placeof[file.name]) +
+                        ": read once"));
+      continue;
+    }
+    placeof[file.name] = place;
     Bytes image;
     for (const Disk& disk : file.disks) {
       Bytes built = disk.disk.Build();
       image.insert(image.end(), built.begin(), built.end());
-      if (disk.number != 0) expected.AddDisk(disk.disk, disk.number, disk.notwritten);
+      if (disk.number == 0) continue;
+      // A disk of the set an earlier image gave already (the same files, here) is
+      // cut from there.
+      if (cutfrom.count(disk.number) != 0 && cutfrom[disk.number] != place) {
+        expected.Say(Recognised(disk.number));
+        expected.Say(Line("the same Disk " + std::to_string(disk.number) +
+                          " as in image " + std::to_string(cutfrom[disk.number]) +
+                          ": cut from there"));
+        continue;
+      }
+      cutfrom[disk.number] = place;
+      expected.AddDisk(disk.disk, disk.number, disk.notwritten);
     }
     image.insert(image.end(), file.after.begin(), file.after.end());
-    // The same name given twice is the same image.
     images[file.name] = image;
   }
   for (const auto& [name, bytes] : images) expected.files[name] = bytes;
@@ -374,6 +393,19 @@ TEST_F(CutterTest, SeveralImagesAreOneSet) {
     ASSERT_TRUE(WriteBytes(f / "Disk 1.d88", disk1.Build()));
   };
   missing.expected.files["Disk 1.d88"] = disk1.Build();
+  // Disk 1 in two images with other files: nothing is cut, and both are named, so
+  // that the person chooses.
+  Case differing(
+      "Disk 1 in two images with other files", {"b.d88", "a.d88"},
+      Failure(Line("b.d88: Disk 1 is also in a.d88, with other files; give only "
+                   "the image to cut from.")));
+  differing.expected.Say(Line("Nothing was cut."), true);
+  differing.prepare = [disk1](const ScratchFolder& f) {
+    ASSERT_TRUE(WriteBytes(f / "a.d88", disk1.Build()));
+    ASSERT_TRUE(WriteBytes(f / "b.d88", Inverted(disk1).Build()));
+  };
+  differing.expected.files["a.d88"] = disk1.Build();
+  differing.expected.files["b.d88"] = Inverted(disk1).Build();
   for (const Case& c : {
            both,
            SetOfFiles("Disk 2 given first", {first, second},
@@ -384,16 +416,33 @@ TEST_F(CutterTest, SeveralImagesAreOneSet) {
                       {"Disk 10.d88", "Disk 2.d88"}),
            SetOfFiles("a trailing byte in the first image", {trailing, second},
                       {"Disk 2.d88", "Disk 1.d88"}),
-           // Three images, one of two disks, and one disk of no set: the music
-           // numbers run on across all of them.
+           // Three images, one of two disks, and one of no disk of the set, given
+           // first: the set's images come first, Disk 1's before Disk 2's, and the
+           // music numbers run on across them.
            SetOfFiles("three images",
                       {{"set a.d88", {{disk1, 1}}},
                        {"set B.d88", {{disk2, 2}, {FormattedDisk(), 0}}},
-                       {"set c.d88", {{Inverted(disk2), 2}}}},
-                      {"set c.d88", "set a.d88", "set B.d88"}),
+                       {"set 0.d88", {{FormattedDisk(), 0}}}},
+                      {"set 0.d88", "set B.d88", "set a.d88"}),
+           // Names that sort against the disks they hold, in both orders.
+           SetOfFiles(
+               "named against their disks",
+               {{"Program disk.d88", {{disk1, 1}}}, {"Music disk.d88", {{disk2, 2}}}},
+               {"Music disk.d88", "Program disk.d88"}),
+           SetOfFiles(
+               "named against their disks, given the other way",
+               {{"Program disk.d88", {{disk1, 1}}}, {"Music disk.d88", {{disk2, 2}}}},
+               {"Program disk.d88", "Music disk.d88"}),
+           // Disk 1 in two images, file for file: cut once, from the first.
+           SetOfFiles("Disk 1 in two images",
+                      {{"a.d88", {{disk1, 1}}},
+                       {"b.d88", {{disk1, 1}}},
+                       {"c.d88", {{disk2, 2}}}},
+                      {"c.d88", "b.d88", "a.d88"}),
            SetOfFiles("the same image twice", {first, first},
                       {"Disk 1.d88", "Disk 1.d88"}),
            missing,
+           differing,
        })
     Check(c);
 }

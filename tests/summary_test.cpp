@@ -1,178 +1,139 @@
-// What tarvisk's window of its own says of a run, from the run's report: how
-// many files went into which folder, or nothing and why in one line, and what to
-// do next. The report's figures are given here, one case each, and then real
-// runs; the end-to-end cases under Wine read the same words off a console.
+// What tarvisk's window of its own says of a run, from the run's plan and
+// verdict: how many files went into which folder, or nothing and why, and what
+// to do next, in Japanese and English, every line within a console's 80
+// columns. Real runs, in process; the end-to-end cases under Wine read the same
+// words off a console.
 #include "summary.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "encoding.h"
 #include "imagebuilder.h"
 #include "support.h"
 
 namespace {
 
 const std::string kFolder = "出力先フォルダ / Output folder: C:\\cut\n";
-const std::string kDisk2First =
-    "Disk 1 なしで Disk 2 を切り出したので、曲データの番号は MUS00 "
-    "から始まっています。Disk 1 と Disk 2 のイメージを一緒にドロップすると、2 "
-    "枚を通して番号が付きます。\n"
-    "Disk 2 was cut without Disk 1, so its music files start at MUS00. Drop the images "
-    "of Disk 1 and Disk 2 together to number them as one set.\n";
+const std::string kSeeWhy =
+    "イメージを d88info.exe にドロップすると、理由が分かります。\n"
+    "Drop the image onto d88info.exe to see why.\n";
+const std::string kNoDisk1 =
+    "Disk 1 なしで Disk 2 を切り出すので、曲データの番号は MUS00 から始まります。\n"
+    "Disk 1 と Disk 2 のイメージを一緒に渡すと、2 枚を通して番号が付きます。\n"
+    "Disk 2 is cut without Disk 1, so its music files start at MUS00; give the\n"
+    "images of Disk 1 and Disk 2 together to number them as one set.\n";
 
-// An image that was opened, with its disks and files.
-ImageOutcome Opened(const std::string& path, int32_t disks, int32_t recognised,
-                    int32_t written, int32_t unread = 0) {
-  ImageOutcome image;
-  image.path = path;
-  image.size = 1000000;
-  image.disks = disks;
-  image.recognised = recognised;
-  image.files = written + unread;
-  image.written = written;
-  image.unread = unread;
-  return image;
-}
-
-ImageOutcome Unopened(const std::string& path, OpenFailure::Kind kind) {
-  ImageOutcome image;
-  image.path = path;
-  image.failure.kind = kind;
-  return image;
-}
-
-CutReport Report(std::vector<ImageOutcome> images) {
-  CutReport report;
-  report.opened = true;
-  for (const ImageOutcome& image : images)
-    if (image.failure.kind != OpenFailure::Kind::none) report.opened = false;
-  report.images = std::move(images);
-  return report;
-}
-
-TEST(SummaryTest, SaysWhatTheRunDid) {
-  CutReport usage;
-  usage.usage = true;
-  ImageOutcome disk2 = Opened("Disk 2.d88", 1, 1, 10);
-  disk2.disk2first = true;
-  ImageOutcome formatted = Opened("blank.d88", 2, 0, 0);
-  formatted.formatted = 2;
-  ImageOutcome someformatted = formatted;
-  someformatted.formatted = 1;
-  ImageOutcome text = Opened("notes.txt", 0, 0, 0);
-  text.notimage = true;
-  ImageOutcome zip = text;
-  zip.path = "notes.zip";
-  zip.lookslike = "a ZIP archive";
-  ImageOutcome empty = Opened("empty.d88", 0, 0, 0);
-  empty.size = 0;
-  ImageOutcome unwritten = Opened("set.d88", 2, 2, 0);
-  unwritten.files = 16;
-  unwritten.unwritten = 16;
-  ImageOutcome one = Opened("set.d88", 1, 1, 1, 5);
-  struct Case {
-    const char* what;
-    CutReport report;
-    std::string shown;
-  };
-  const Case cases[] = {
-      {"no image given", usage,
-       "D88 イメージファイルをこのプログラムにドロップしてください。2 "
-       "つのファイルに分かれた 2 枚組は、2 つ一緒にドロップします。\n"
-       "Drop a D88 image file onto this program; a set kept as two files, both "
-       "together.\n"},
-      {"the whole set", Report({Opened("set.d88", 2, 2, 16)}),
-       "16 個のファイルを切り出しました。 / 16 files cut.\n" + kFolder},
-      {"Disk 2 alone", Report({disk2}),
-       "10 個のファイルを切り出しました。 / 10 files cut.\n" + kFolder + kDisk2First},
-      {"a formatted image", Report({formatted}),
-       "何も切り出していません: フォーマットしただけの空のディスクです。\n"
-       "Nothing was cut: a formatted, empty disk.\n"},
-      {"a formatted disk beside another", Report({someformatted}),
-       "何も切り出していません: この 2 枚組のディスクではありません。d88info.exe "
-       "にドロップすると中身が分かります。\n"
-       "Nothing was cut: no disk of the set; drop it onto d88info.exe to see what it "
-       "holds.\n"},
-      {"no disk header", Report({text}),
-       "何も切り出していません: D88 イメージではありません。\n"
-       "Nothing was cut: not a D88 image.\n"},
-      {"an empty file", Report({empty}),
-       "何も切り出していません: 空のファイルです。\nNothing was cut: the file is "
-       "empty.\n"},
-      {"every file damaged", Report({Opened("set.d88", 1, 1, 0, 6)}),
-       "何も切り出していません: ディスクが壊れていて読めません。d88info.exe "
-       "にドロップすると理由が分かります。\n"
-       "Nothing was cut: the disk is damaged; drop it onto d88info.exe to see why.\n"},
-      {"one file, the rest damaged", Report({one}),
-       "1 個のファイルを切り出しました。 / 1 file cut.\n" + kFolder +
-           "5 個のファイルはディスクが壊れていて読めませんでした。イメージを d88info.exe "
-           "にドロップすると理由が分かります。\n"
-           "5 files could not be read: the disk is damaged. Drop the image onto "
-           "d88info.exe to see why.\n"},
-      {"a missing image", Report({Unopened("set.d88", OpenFailure::Kind::missing)}),
-       "何も切り出していません: ファイルが見つかりません。\n"
-       "Nothing was cut: the file was not found.\n"},
-      {"a folder", Report({Unopened("disks", OpenFailure::Kind::folder)}),
-       "何も切り出していません: ファイルではなくフォルダです。\n"
-       "Nothing was cut: it is a folder, not a file.\n"},
-      // An image that opened is not what kept the set from being cut.
-      {"the second of two images missing",
-       Report({Opened("Disk 1.d88", 1, 1, 0),
-               Unopened("Disk 2.d88", OpenFailure::Kind::denied)}),
-       "何も切り出していません。 / Nothing was cut.\n"
-       "Disk 2.d88: ファイルを読む許可がありません。\n"
-       "Disk 2.d88: reading the file is not allowed.\n"},
-      {"two images and a file that is no image",
-       Report({Opened("Disk 1.d88", 1, 1, 6), Opened("Disk 2.d88", 1, 1, 10), zip}),
-       "16 個のファイルを切り出しました。 / 16 files cut.\n" + kFolder +
-           "notes.zip: D88 イメージではありません。ZIP archive のようです。\n"
-           "notes.zip: not a D88 image; it looks like a ZIP archive.\n"},
-      {"nothing could be written", Report({unwritten}),
-       "何も切り出していません。 / Nothing was cut.\n"
-       "16 個のファイルを書き込めませんでした (上のメッセージを参照)。\n"
-       "16 files could not be written (see the messages above).\n"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    EXPECT_EQ(CutSummary(c.report, "C:\\cut"), c.shown);
-  }
-}
-
-// The runs' progress lines are not what is checked here: standard output goes to
-// /dev/null while the runs write it, and comes back however the test ends.
+// The runs' progress lines are not what is checked here: standard output and
+// standard error go to /dev/null while the runs write them, and come back
+// however the test ends.
 class Silenced {
  public:
-  Silenced() : output(dup(1)) {
+  Silenced() : output(dup(1)), errors(dup(2)) {
     std::fflush(stdout);
+    std::fflush(stderr);
     const int null = open("/dev/null", O_WRONLY);
     if (null >= 0) dup2(null, 1);
+    if (null >= 0) dup2(null, 2);
     if (null >= 0) close(null);
   }
   ~Silenced() {
     std::fflush(stdout);
+    std::fflush(stderr);
     if (output >= 0) dup2(output, 1);
+    if (errors >= 0) dup2(errors, 2);
     if (output >= 0) close(output);
+    if (errors >= 0) close(errors);
   }
   Silenced(const Silenced&) = delete;
   Silenced& operator=(const Silenced&) = delete;
 
  private:
   int output;
+  int errors;
 };
 
-// The same words from real runs, in process: what the run itself found out of
-// the images is what the window says.
-TEST(SummaryTest, OfRealRuns) {
+// Columns a line takes on a console, East Asian wide characters two.
+size_t Columns(const std::string& line) {
+  size_t columns = 0;
+  for (size_t at = 0, length = 0; at < line.size(); at += length) {
+    const uint32_t code = CodePointAt(line, at, length);
+    columns += (code >= 0x1100 && code <= 0x115F) || (code >= 0x2E80 && code <= 0xA4CF) ||
+                       (code >= 0xFF00 && code <= 0xFF60)
+                   ? 2
+                   : 1;
+  }
+  return columns;
+}
+
+// A file given to the run: its bytes, or a folder, or nothing at all.
+struct Given {
+  std::string name;
+  Bytes bytes;
+  // A file written, a folder, nothing, or a name given again (not written again).
+  enum { file, folder, missing, again } kind = file;
+};
+
+Given Folder(const std::string& name) {
+  return {name, {}, Given::folder};
+}
+Given Missing(const std::string& name) {
+  return {name, {}, Given::missing};
+}
+Given Again(const std::string& name) {
+  return {name, {}, Given::again};
+}
+
+// The summary of a run over `given`, in process, in a scratch folder; `blocked`
+// names an output file that cannot be written there.
+std::string SummaryOf(const std::vector<Given>& given, int expectedstatus,
+                      const std::string& blocked = "") {
+  char before[4096];
+  EXPECT_NE(getcwd(before, sizeof before), nullptr);
+  ScratchFolder folder;
+  std::vector<std::string> arguments = {"tarvisk"};
+  for (const Given& file : given) {
+    if (file.kind == Given::file) {
+      EXPECT_TRUE(WriteBytes(folder / file.name, file.bytes));
+    }
+    if (file.kind == Given::folder) {
+      EXPECT_EQ(mkdir((folder / file.name).c_str(), 0755), 0);
+    }
+    arguments.push_back(file.name);
+  }
+  // A folder of a file's name: the file cannot take that name.
+  if (!blocked.empty()) {
+    EXPECT_EQ(mkdir((folder / blocked).c_str(), 0755), 0);
+  }
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  EXPECT_EQ(chdir(folder.Path().c_str()), 0);
+  CutReport report;
+  {
+    Silenced silenced;
+    EXPECT_EQ(RunCutter(static_cast<int>(argv.size()), argv.data(), report),
+              expectedstatus);
+  }
+  EXPECT_EQ(chdir(before), 0);
+  return CutSummary(report, "C:\\cut");
+}
+
+TEST(SummaryTest, SaysWhatTheRunDid) {
   DiskBuilder unknown = CompactSetDisk(1);
   unknown.tracks[0][15].data.assign(256, 0x80);
   DiskBuilder damaged = CompactSetDisk(1);
   damaged.tracks.erase(8);
+  DiskBuilder alldamaged = CompactSetDisk(1);
+  for (int32_t track = 8; track <= 11; ++track) alldamaged.tracks.erase(track);
+  DiskBuilder otherdisk1 = CompactSetDisk(1);
+  otherdisk1.tracks[10][5].data.assign(256, 0x42);
   // A 2MG image's header: its signature and creator, its data's offset (64) and
   // length (a 2DD disk's), the data formatted.
   Bytes twomg(64 + 819200, 0xE5);
@@ -181,76 +142,176 @@ TEST(SummaryTest, OfRealRuns) {
   std::copy(signature.begin(), signature.end(), twomg.begin());
   PutLE32(twomg, 24, 64);
   PutLE32(twomg, 28, 819200);
+  const Bytes zip = Concat({ToBytes("PK\x03\x04"), Bytes(100, 0)});
+  const Bytes disk1 = CompactSetDisk(1).Build();
+  const Bytes disk2 = CompactSetDisk(2).Build();
   struct Case {
     const char* what;
-    std::map<std::string, Bytes> images;
-    std::string shown;  // the summary's first two lines
+    std::vector<Given> given;
+    int status;
+    std::string shown;
+    std::string blocked = "";
   };
   const Case cases[] = {
-      {"the sample",
+      {"no image given",
+       {},
+       1,
+       "D88 イメージファイルをこのプログラムにドロップしてください。2 つのファイルに\n"
+       "分かれた 2 枚組は、2 つ一緒にドロップします。\n"
+       "Drop a D88 image file onto this program; a set kept as two files, both\n"
+       "together.\n"},
+      {"the whole set",
        {{"set.d88", SetImage()}},
+       0,
        "16 個のファイルを切り出しました。 / 16 files cut.\n" + kFolder},
       {"Disk 2 alone",
-       {{"Disk 2.d88", CompactSetDisk(2).Build()}},
-       "10 個のファイルを切り出しました。 / 10 files cut.\n" + kFolder + kDisk2First},
+       {{"Disk 2.d88", disk2}},
+       0,
+       "10 個のファイルを切り出しました。 / 10 files cut.\n" + kFolder + kNoDisk1},
       {"Disk 2 with Disk 1 after it in one image",
-       {{"set.d88", Concat({CompactSetDisk(2).Build(), CompactSetDisk(1).Build()})}},
-       "16 個のファイルを切り出しました。 / 16 files cut.\n" + kFolder + kDisk2First},
-      {"Disk 1 and Disk 2 as two images",
-       {{"Disk 2.d88", CompactSetDisk(2).Build()},
-        {"Disk 1.d88", CompactSetDisk(1).Build()}},
+       {{"set.d88", Concat({disk2, disk1})}},
+       0,
+       "16 個のファイルを切り出しました。 / 16 files cut.\n" + kFolder +
+           "set.d88: Disk 2 が Disk 1 より前にあるため、Disk 2 の曲データから番号が\n"
+           "付きます。\n"
+           "set.d88: a Disk 2 comes before Disk 1 in it, so Disk 2's music files are\n"
+           "numbered first.\n"},
+      // The names sort against the roles: Disk 1 is still first, and nothing odd
+      // is left to say.
+      {"the set as two images named against their roles",
+       {{"Music disk.d88", disk2}, {"Program disk.d88", disk1}},
+       0,
        "16 個のファイルを切り出しました。 / 16 files cut.\n" + kFolder},
       {"a formatted image",
        {{"blank.d88", FormattedDisk().Build()}},
+       0,
        "何も切り出していません: フォーマットしただけの空のディスクです。\n"
-       "Nothing was cut: a formatted, empty disk.\n"},
+       "Nothing was cut: a formatted, empty disk.\n" +
+           kSeeWhy},
       {"a disk of another kind",
        {{"other.d88", unknown.Build()}},
-       "何も切り出していません: この 2 枚組のディスクではありません。d88info.exe "
-       "にドロップすると中身が分かります。\n"
-       "Nothing was cut: no disk of the set; drop it onto d88info.exe to see what it "
-       "holds.\n"},
+       0,
+       "何も切り出していません: この 2 枚組のディスクではありません。\n"
+       "Nothing was cut: no disk of the set.\n" +
+           kSeeWhy},
       {"an empty file",
        {{"empty.d88", Bytes()}},
-       "何も切り出していません: 空のファイルです。\nNothing was cut: the file is "
-       "empty.\n"},
+       0,
+       "何も切り出していません: 空のファイルです。\n"
+       "Nothing was cut: the file is empty.\n"},
+      {"three bytes",
+       {{"short.d88", Bytes(3, 0)}},
+       0,
+       "何も切り出していません: D88 イメージにしては短すぎるファイルです（3 バイト）。\n"
+       "Nothing was cut: the file is too short to be a D88 image (3 bytes).\n"},
       {"a few bytes of text",
        {{"notes.txt", ToBytes("notes\n")}},
-       "何も切り出していません: D88 イメージではありません。text のようです。\n"
+       0,
+       "何も切り出していません: D88 イメージではありません。テキストのようです。\n"
        "Nothing was cut: not a D88 image; it looks like text.\n"},
+      {"a ZIP archive",
+       {{"disks.zip", zip}},
+       0,
+       "何も切り出していません: D88 イメージではありません。ZIP 書庫のようです。\n"
+       "Nothing was cut: not a D88 image; it looks like a ZIP archive.\n"
+       "先に展開して、中のイメージを渡してください。\n"
+       "Unpack it first and give the image inside.\n"},
       // Its header's data length reads as a disk size: the reader finds a disk in
-      // it, but it is no D88 image, and d88info is not offered.
+      // it, but it is no D88 image.
       {"a 2MG image",
        {{"disk.2mg", twomg}},
-       "何も切り出していません: D88 イメージではありません。2MG disk image "
-       "のようです。\n"
+       0,
+       "何も切り出していません: D88 イメージではありません。2MG ディスクイメージの\n"
+       "ようです。\n"
        "Nothing was cut: not a D88 image; it looks like a 2MG disk image.\n"},
+      {"every file damaged",
+       {{"set.d88", alldamaged.Build()}},
+       0,
+       "何も切り出していません: ディスクが壊れていて、どのファイルも最後まで\n"
+       "読めません。\n"
+       "Nothing was cut: the disk is damaged: no file of it can be read whole.\n" +
+           kSeeWhy},
       {"Disk 1 without track 8",
        {{"set.d88", damaged.Build()}},
+       0,
        "4 個のファイルを切り出しました。 / 4 files cut.\n" + kFolder +
-           "2 個のファイルはディスクが壊れていて読めませんでした。イメージを d88info.exe "
-           "にドロップすると理由が分かります。\n"
-           "2 files could not be read: the disk is damaged. Drop the image onto "
-           "d88info.exe to see why.\n"},
+           "set.d88: ディスクが壊れていて、2 個のファイルを最後まで\n"
+           "読めません: MUS00, MUS01。\n"
+           "set.d88: 2 files could not be read whole, as the disk is damaged: MUS00, "
+           "MUS01.\n" +
+           kSeeWhy},
+      {"a missing image",
+       {Missing("set.d88")},
+       1,
+       "何も切り出していません: ファイルが見つかりません。\n"
+       "Nothing was cut: the file was not found.\n"},
+      {"a folder",
+       {Folder("disks")},
+       1,
+       "何も切り出していません: ファイルではなくフォルダです。フォルダを開いて、中の\n"
+       "イメージを渡してください。\n"
+       "Nothing was cut: it is a folder, not a file; open it and give the images in "
+       "it.\n"},
+      // An image that opened is not what kept the set from being cut.
+      {"the second of two images missing",
+       {{"Disk 1.d88", disk1}, Missing("Disk 2.d88")},
+       1,
+       "何も切り出していません。 / Nothing was cut.\n"
+       "Disk 2.d88: ファイルが見つかりません。 / Disk 2.d88: the file was not found.\n"},
+      {"the set and a file that is no image",
+       {{"Disk 1.d88", disk1}, {"Disk 2.d88", disk2}, {"notes.zip", zip}},
+       0,
+       "16 個のファイルを切り出しました。 / 16 files cut.\n" + kFolder +
+           "notes.zip: D88 イメージではありません。ZIP 書庫のようです。\n"
+           "notes.zip: not a D88 image; it looks like a ZIP archive.\n"
+           "先に展開して、中のイメージを渡してください。\n"
+           "Unpack it first and give the image inside.\n"},
+      {"Disk 2 and an empty file",
+       {{"Disk 2.d88", disk2}, {"empty.d88", Bytes()}},
+       0,
+       "10 個のファイルを切り出しました。 / 10 files cut.\n" + kFolder +
+           "empty.d88: 空のファイルです。 / empty.d88: the file is empty.\n" + kNoDisk1},
+      {"one image given twice",
+       {{"set.d88", SetImage()}, Again("set.d88")},
+       0,
+       "16 個のファイルを切り出しました。 / 16 files cut.\n" + kFolder +
+           "set.d88: set.d88 と同じファイルです。1 回だけ読みます。\n"
+           "set.d88: the same file as set.d88; read once.\n"},
+      {"Disk 1 in two images, the same files",
+       {{"a.d88", disk1}, {"b.d88", disk1}, {"c.d88", disk2}},
+       0,
+       "16 個のファイルを切り出しました。 / 16 files cut.\n" + kFolder +
+           "b.d88: a.d88 とすべてのファイルが同じ Disk 1 です。ファイルは a.d88 から\n"
+           "1 回だけ切り出します。\n"
+           "b.d88: the same Disk 1 as a.d88, file for file; its files are cut once, "
+           "from\n"
+           "a.d88.\n"},
+      {"Disk 1 in two images, other files",
+       {{"a.d88", disk1}, {"b.d88", otherdisk1.Build()}},
+       1,
+       "何も切り出していません。 / Nothing was cut.\n"
+       "b.d88: a.d88 にも Disk 1 があり、ファイルの中身が違います。切り出す\n"
+       "イメージだけを渡してください。\n"
+       "b.d88: Disk 1 is also in a.d88, with other files; give only the image to cut\n"
+       "from.\n"},
+      {"a file that could not be written",
+       {{"set.d88", Concat({disk2})}},
+       1,
+       "9 個のファイルを切り出しました。 / 9 files cut.\n" + kFolder +
+           "1 個のファイルを書き込めませんでした（上のメッセージを参照）。\n"
+           "1 file could not be written (see the messages above).\n" +
+           kNoDisk1,
+       "MUS00"},
   };
-  char before[4096];
-  ASSERT_NE(getcwd(before, sizeof before), nullptr);
-  Silenced silenced;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    ScratchFolder folder;
-    std::vector<std::string> arguments = {"tarvisk"};
-    for (const auto& [name, bytes] : c.images) {
-      ASSERT_TRUE(WriteBytes(folder / name, bytes));
-      arguments.push_back(name);
-    }
-    std::vector<char*> argv;
-    for (std::string& argument : arguments) argv.push_back(argument.data());
-    ASSERT_EQ(chdir(folder.Path().c_str()), 0);
-    CutReport report;
-    EXPECT_EQ(RunCutter(static_cast<int>(argv.size()), argv.data(), report), 0);
-    EXPECT_EQ(CutSummary(report, "C:\\cut"), c.shown);
-    ASSERT_EQ(chdir(before), 0);
+    const std::string shown = SummaryOf(c.given, c.status, c.blocked);
+    EXPECT_EQ(shown, c.shown);
+    size_t start = 0;
+    for (size_t end; (end = shown.find('\n', start)) != std::string::npos;
+         start = end + 1)
+      EXPECT_LE(Columns(shown.substr(start, end - start)), 79u)
+          << shown.substr(start, end - start);
   }
 }
 

@@ -1,0 +1,165 @@
+// The plan of one run over the images a person gave together, made once before
+// anything is written: which image comes first, which disk of the set each disk
+// is, which file gets which name and music number and whether it can be read
+// whole, what is odd about the set, and one verdict. tarvisk carries the plan out,
+// d88info prints it, tarvisk's window and the browser page render it; none of
+// them decides any of it again.
+//
+// The images are put in the order of the set: an image whose first disk of the
+// set is Disk 1 before one whose first is Disk 2, images with no disk of the set
+// after them, and natural name order (ComesBefore) only among equals. So a set
+// named "Music disk" and "Program disk" is numbered as one set, Disk 1 first.
+//
+// One image file is cut as it stands: two copies of Disk 1 in one file are both
+// cut, the later replacing the earlier. Across images nothing is replaced or
+// renumbered in silence: the same path given twice is read once; two images
+// holding the same disk are cut once where every file they give is the same,
+// byte for byte, and otherwise nothing at all is cut.
+#ifndef SET_PLAN_H
+#define SET_PLAN_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "classify.h"
+#include "diagnosis.h"
+#include "imagefile.h"
+
+// One disk of the set in an image.
+struct PlannedDisk {
+  // Its role and its files, with their names and music numbers, and what reading
+  // each gave. A disk that is a copy is numbered as the disk it copies.
+  DiskDiagnosis diagnosis;
+  int32_t firstmusic;  // the number its music files start from
+  // Where the same disk of the set lies in an earlier image: that image (its
+  // place in the plan) and disk; -1 when this is the first.
+  int32_t copyof = -1;
+  int32_t copydisk = -1;
+  // A copy whose files differ from the first's: nothing of the run is cut.
+  bool differs = false;
+
+  // Whether its files are written: the first of its kind across images, and no
+  // disk of the run differs from its copy.
+  bool Cut() const { return copyof < 0; }
+};
+
+// One image given, in the plan's order.
+struct PlannedImage {
+  std::string path;      // as given
+  int32_t given = 0;     // its place among the images given, from 0
+  OpenFailure failure;   // why it could not be opened; kind none when it was
+  // The same path given before it: the place in the plan of the image read
+  // instead; this one is not read again. -1 otherwise.
+  int32_t sameas = -1;
+  int64_t size = -1;     // its length in bytes
+  FileClass fileclass = {FileKind::tooshort, nullptr, true};
+  int32_t disks = 0;      // disks the reader found in it
+  int32_t lost = 0;       // of them, disks whose header could not be read again
+  int32_t formatted = 0;  // unrecognised disks that were formatted and never written
+  std::vector<PlannedDisk> set;  // its disks of the set, in file order
+  // What the cut did, filled in by tarvisk as it writes.
+  int32_t written = 0;
+  int32_t unwritten = 0;
+
+  // The kind of its first disk of the set, or unrecognised where it has none.
+  DiskKind First() const;
+  // Files its cut disks give, and of them files read whole.
+  int32_t Files() const;
+  int32_t Whole() const;
+};
+
+// What is odd about the set, as a code with the images it concerns (places in
+// the plan) and the disk of the set it is about.
+enum class OddCode {
+  nodisk1,         // Disk 2 without any Disk 1: its music files start at MUS00
+  disk2first,      // in `image`, a Disk 2 comes before a Disk 1
+  giventwice,      // `image` is the path of `other`, given again: read once
+  samedisk,        // `image` holds the same `kind` as `other`, file for file: cut once
+  differingdisk,   // `image` holds the same `kind` as `other` with other files
+};
+struct Odd {
+  OddCode code;
+  int32_t image;
+  int32_t other;
+  DiskKind kind;
+};
+
+// Why an image gives no file, or that it gives some.
+enum class ImageWhy {
+  gives,       // files are cut from it
+  missing,     // open failures, as the reader says them
+  denied,
+  inuse,       // another program holds it (Windows' sharing violation)
+  folder,
+  special,
+  unreadable,
+  giventwice,  // the same path as an image before it
+  copy,        // its disks of the set are cut from an earlier image
+  differs,     // a disk of it differs from the same disk in an earlier image
+  empty,       // no byte
+  tooshort,    // fewer bytes than a disk header, and like nothing else
+  notd88,      // no D88 image (FileClass::lookslike says what it looks like)
+  formatted,   // its disks were all formatted and never written
+  noset,       // it holds no disk of the set
+  damaged,     // it holds disks of the set, but no file of them reads whole
+};
+
+struct RunPlan {
+  bool usage = false;               // no image was given
+  std::vector<PlannedImage> images;  // in the order of the set
+  std::vector<Odd> odds;
+
+  // Every image could be opened; else nothing is cut.
+  bool Opened() const;
+  // A disk in two images with files that differ; then nothing is cut.
+  bool Differs() const;
+  // Whether the plan lets anything be written at all.
+  bool Cuts() const { return Opened() && !Differs(); }
+  // Set by tarvisk once it has cut: the images' written and unwritten counts
+  // then say what happened.
+  bool cut = false;
+};
+
+// Why `image` gives no file, or that it gives some.
+ImageWhy WhyImage(const PlannedImage& image);
+
+// The run's outcome, as a code with its figures.
+enum class VerdictCode {
+  usage,       // no image was given
+  allcut,      // every file of the set's disks was cut: `files`
+  somecut,     // `files` of `total` cut; `unread` not read whole, `unwritten` not
+               // written, `empty` images gave nothing
+  nothingcut,  // nothing was cut, for `why`
+};
+enum class NothingWhy {
+  none,
+  unopened,   // an image could not be opened: `image`
+  differs,    // a disk in two images with other files: `image` and `other`
+  noset,      // no image holds a disk of the set (each image says why)
+  damaged,    // no file of the set's disks reads whole
+  unwritten,  // files were read, none could be written
+};
+struct Verdict {
+  VerdictCode code = VerdictCode::usage;
+  NothingWhy why = NothingWhy::none;
+  int32_t files = 0;      // files written (before the cut: to be written)
+  int32_t total = 0;      // files the cut disks give
+  int32_t unread = 0;     // of them, not read whole, and so not written
+  int32_t unwritten = 0;  // read whole but not written
+  int32_t silent = 0;     // images that give no file (each says why)
+  int32_t image = -1;     // the image concerned, a place in the plan
+  int32_t other = -1;     // the second image concerned
+  int status = 0;         // the exit status it makes
+};
+
+// Makes the plan of `paths`: opens each image once to diagnose it and closes it
+// again, so that no more than one image is open at a time. `buffer` (at least
+// 2 * kDiskBytes) takes the runs read while planning.
+RunPlan PlanRun(const std::vector<std::string>& paths, uint8_t* buffer);
+
+// The verdict of `plan`: before the cut, what it will do if every file can be
+// written; after it, with what tarvisk wrote.
+Verdict Decide(const RunPlan& plan);
+
+#endif

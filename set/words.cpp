@@ -1,0 +1,287 @@
+#include "words.h"
+
+#include <cstddef>
+
+#include "encoding.h"
+
+namespace {
+
+// Sentences carry no closing stop: a renderer adds its language's, or joins a
+// headline to its reason with a colon.
+constexpr SayRow kRows[] = {
+    {Say::filescut, "files_cut", "n", "{n} file{s} cut", "{n} 個の|ファイルを|切り出しました"},
+    {Say::nothingcut, "nothing_cut", "", "Nothing was cut", "何も|切り出していません"},
+    {Say::dropimages, "drop_images", "",
+     "Drop a D88 image file onto this program; a set kept as two files, both together",
+     "D88 イメージファイルを|この|プログラムに|ドロップしてください。|2 つの|ファイルに|"
+     "分かれた |2 枚組は、|2 つ|一緒に|ドロップします"},
+    {Say::missing, "missing", "image", "the file was not found", "ファイルが|見つかりません"},
+    {Say::denied, "denied", "image", "reading the file is not allowed",
+     "ファイルを|読む|許可が|ありません"},
+    {Say::inuse, "in_use", "image",
+     "the file is in use by another program; close it there and try again",
+     "ファイルは|別の|プログラムが|使っています。|そちらで|閉じてから|やり直してください"},
+    {Say::folder, "folder", "image",
+     "it is a folder, not a file; open it and give the images in it",
+     "ファイルではなく|フォルダです。|フォルダを|開いて、|中の|イメージを|渡してください"},
+    {Say::special, "special", "image", "it is not a regular file",
+     "普通の|ファイルでは|ありません"},
+    {Say::unreadable, "unreadable", "image", "the file cannot be read", "ファイルを|読めません"},
+    {Say::giventwice, "given_twice", "image other", "the same file as {other}; read once",
+     "{other} と|同じ|ファイルです。|1 回だけ|読みます"},
+    {Say::copy, "copy", "image kind other",
+     "the same {kind} as {other}, file for file; its files are cut once, from {other}",
+     "{other} と|すべての|ファイルが|同じ {kind} です。|ファイルは {other} から |1 回だけ|"
+     "切り出します"},
+    {Say::differs, "differs", "image kind other",
+     "{kind} is also in {other}, with other files; give only the image to cut from",
+     "{other} にも {kind} が|あり、|ファイルの|中身が|違います。|切り出す|イメージだけを|"
+     "渡してください"},
+    {Say::empty, "empty", "image", "the file is empty", "空の|ファイルです"},
+    {Say::tooshort, "too_short", "image size",
+     "the file is too short to be a D88 image ({size} bytes)",
+     "D88 イメージに|しては|短すぎる|ファイルです（{size} バイト）"},
+    {Say::notd88, "not_d88", "image", "not a D88 image", "D88 イメージでは|ありません"},
+    {Say::notd88like, "not_d88_like", "image what",
+     "not a D88 image; it looks like {what}", "D88 イメージでは|ありません。|{what}の|ようです"},
+    {Say::unpack, "unpack", "", "Unpack it first and give the image inside",
+     "先に|展開して、|中の|イメージを|渡してください"},
+    {Say::formatted, "formatted", "image", "a formatted, empty disk",
+     "フォーマットした|だけの|空の|ディスクです"},
+    {Say::noset, "no_set_disk", "image", "no disk of the set",
+     "この |2 枚組の|ディスクでは|ありません"},
+    {Say::damaged, "damaged", "image", "the disk is damaged: no file of it can be read whole",
+     "ディスクが|壊れていて、|どの|ファイルも|最後まで|読めません"},
+    {Say::nosetanywhere, "no_set_disk_anywhere", "",
+     "no image holds a disk of the set",
+     "どの|イメージにも|この |2 枚組の|ディスクが|ありません"},
+    {Say::unread, "unread", "image n files",
+     "{n} file{s} could not be read whole, as the disk is damaged: {files}",
+     "ディスクが|壊れていて、|{n} 個の|ファイルを|最後まで|読めません: {files}"},
+    {Say::unwritten, "unwritten", "n", "{n} file{s} could not be written (see the messages above)",
+     "{n} 個の|ファイルを|書き込めませんでした（上の|メッセージを|参照）"},
+    {Say::nodisk1, "no_disk1", "",
+     "Disk 2 is cut without Disk 1, so its music files start at MUS00; give the images of "
+     "Disk 1 and Disk 2 together to number them as one set",
+     "Disk 1 なしで |Disk 2 を|切り出すので、|曲データの|番号は MUS00 から|始まります。|"
+     "Disk 1 と Disk 2 の|イメージを|一緒に|渡すと、|2 枚を|通して|番号が|付きます"},
+    {Say::disk2first, "disk2_first", "image",
+     "a Disk 2 comes before Disk 1 in it, so Disk 2's music files are numbered first",
+     "Disk 2 が |Disk 1 より|前に|あるため、|Disk 2 の|曲データから|番号が|付きます"},
+};
+static_assert(sizeof kRows / sizeof kRows[0] == static_cast<size_t>(Say::count),
+              "a row for every sentence");
+
+constexpr bool InOrder() {
+  for (size_t i = 0; i < sizeof kRows / sizeof kRows[0]; ++i)
+    if (static_cast<size_t>(kRows[i].say) != i) return false;
+  return true;
+}
+static_assert(InOrder(), "the rows stand in the order of their codes");
+
+void Replace(std::string& text, const char* name, const std::string& value) {
+  const std::string mark = std::string("{") + name + "}";
+  for (size_t at = 0; (at = text.find(mark, at)) != std::string::npos; at += value.size())
+    text.replace(at, mark.size(), value);
+}
+
+// A number as people write it, with thousands separated.
+std::string Grouped(int64_t value) {
+  std::string digits = std::to_string(value);
+  for (int64_t at = static_cast<int64_t>(digits.size()) - 3; at > (value < 0 ? 1 : 0);
+       at -= 3)
+    digits.insert(static_cast<size_t>(at), ",");
+  return digits;
+}
+
+std::string Filled(const char* text, const SayFields& fields, bool english) {
+  std::string filled = text;
+  Replace(filled, "n", std::to_string(fields.n));
+  Replace(filled, "s", fields.n == 1 ? "" : "s");
+  Replace(filled, "size", Grouped(fields.size));
+  Replace(filled, "image", fields.image);
+  Replace(filled, "other", fields.other);
+  Replace(filled, "kind", fields.kind);
+  Replace(filled, "what", english ? fields.what : fields.whatja);
+  Replace(filled, "files", fields.files);
+  return filled;
+}
+
+Say SayWhy(ImageWhy why, const PlannedImage& image) {
+  switch (why) {
+    case ImageWhy::gives:
+      break;
+    case ImageWhy::missing:
+      return Say::missing;
+    case ImageWhy::denied:
+      return Say::denied;
+    case ImageWhy::inuse:
+      return Say::inuse;
+    case ImageWhy::folder:
+      return Say::folder;
+    case ImageWhy::special:
+      return Say::special;
+    case ImageWhy::unreadable:
+      return Say::unreadable;
+    case ImageWhy::giventwice:
+      return Say::giventwice;
+    case ImageWhy::copy:
+      return Say::copy;
+    case ImageWhy::differs:
+      return Say::differs;
+    case ImageWhy::empty:
+      return Say::empty;
+    case ImageWhy::tooshort:
+      return Say::tooshort;
+    case ImageWhy::notd88:
+      return image.fileclass.lookslike != nullptr ? Say::notd88like : Say::notd88;
+    case ImageWhy::formatted:
+      return Say::formatted;
+    case ImageWhy::noset:
+      return Say::noset;
+    case ImageWhy::damaged:
+      return Say::damaged;
+  }
+  return Say::count;
+}
+
+std::string ShownPath(const std::string& path) {
+  return Shown(ValidUtf8(path));
+}
+
+// Why `image` gives nothing, with its fields.
+Sentence WhySentence(const RunPlan& plan, const PlannedImage& image, bool named) {
+  Sentence sentence = {SayWhy(WhyImage(image), image), {}, named};
+  SayFields& fields = sentence.fields;
+  fields.image = ShownPath(image.path);
+  fields.size = image.size;
+  if (image.fileclass.lookslike != nullptr) {
+    fields.what = image.fileclass.lookslike;
+    fields.whatja = image.fileclass.lookslikeja;
+  }
+  if (image.sameas >= 0)
+    fields.other = ShownPath(plan.images[static_cast<size_t>(image.sameas)].path);
+  for (const PlannedDisk& disk : image.set) {
+    if (disk.Cut()) continue;
+    fields.kind = KindName(disk.diagnosis.identification.kind);
+    fields.other = ShownPath(plan.images[static_cast<size_t>(disk.copyof)].path);
+    if (disk.differs) break;
+  }
+  return sentence;
+}
+
+}  // namespace
+
+const SayRow& RowOf(Say say) {
+  return kRows[static_cast<size_t>(say)];
+}
+
+const char* KindName(DiskKind kind) {
+  return kind == DiskKind::disk1 ? "Disk 1" : kind == DiskKind::disk2 ? "Disk 2" : "";
+}
+
+std::string English(const Sentence& sentence) {
+  std::string text = Filled(RowOf(sentence.say).en, sentence.fields, true);
+  if (sentence.named) text = sentence.fields.image + ": " + text;
+  return text;
+}
+
+std::vector<std::string> JapaneseParts(const Sentence& sentence) {
+  std::vector<std::string> parts;
+  if (sentence.named) parts.push_back(sentence.fields.image + ": ");
+  const std::string text = RowOf(sentence.say).ja;
+  for (size_t at = 0; at <= text.size();) {
+    size_t end = text.find('|', at);
+    if (end == std::string::npos) end = text.size();
+    parts.push_back(Filled(text.substr(at, end - at).c_str(), sentence.fields, false));
+    at = end + 1;
+  }
+  return parts;
+}
+
+std::string Japanese(const Sentence& sentence) {
+  std::string text;
+  for (const std::string& part : JapaneseParts(sentence)) text += part;
+  return text;
+}
+
+std::vector<Sentence> Story(const RunPlan& plan, const Verdict& verdict) {
+  std::vector<Sentence> story;
+  if (verdict.code == VerdictCode::usage) {
+    story.push_back({Say::dropimages, {}, false});
+    return story;
+  }
+  const bool several = plan.images.size() > 1;
+  // The headline; where nothing was cut, the reason follows it as a sentence of
+  // its own, which a renderer may join to it.
+  if (verdict.code == VerdictCode::nothingcut) {
+    story.push_back({Say::nothingcut, {}, false});
+  } else {
+    Sentence headline = {Say::filescut, {}, false};
+    headline.fields.n = verdict.files;
+    story.push_back(headline);
+  }
+  switch (verdict.why) {
+    case NothingWhy::none:
+      break;
+    case NothingWhy::unopened:
+      // Where an image cannot be opened nothing is cut, and only those are said.
+      for (const PlannedImage& image : plan.images)
+        if (image.failure.kind != OpenFailure::Kind::none)
+          story.push_back(WhySentence(plan, image, several));
+      return story;
+    case NothingWhy::differs:
+      for (const PlannedImage& image : plan.images)
+        if (WhyImage(image) == ImageWhy::differs)
+          story.push_back(WhySentence(plan, image, true));
+      return story;
+    case NothingWhy::noset:
+      if (several) story.push_back({Say::nosetanywhere, {}, false});
+      break;
+    case NothingWhy::damaged:
+    case NothingWhy::unwritten:
+      break;
+  }
+  for (const PlannedImage& image : plan.images) {
+    const ImageWhy why = WhyImage(image);
+    if (why != ImageWhy::gives) story.push_back(WhySentence(plan, image, several));
+    if (why == ImageWhy::notd88 && image.fileclass.archive)
+      story.push_back({Say::unpack, {}, false});
+    int32_t unread = 0;
+    std::string files;
+    for (const PlannedDisk& disk : image.set) {
+      if (!disk.Cut()) continue;
+      for (int32_t i = 0; i < disk.diagnosis.filecount; ++i) {
+        if (disk.diagnosis.files[i].read.stop == RunStop::whole) continue;
+        ++unread;
+        files += (files.empty() ? "" : ", ") + std::string(disk.diagnosis.files[i].file.name);
+      }
+    }
+    // A damaged image that gives some files says which it does not; one that
+    // gives none has said so.
+    if (unread > 0 && why == ImageWhy::gives) {
+      Sentence sentence = {Say::unread, {}, true};
+      sentence.fields.image = ShownPath(image.path);
+      sentence.fields.n = unread;
+      sentence.fields.files = files;
+      story.push_back(sentence);
+    }
+  }
+  if (verdict.unwritten > 0) {
+    Sentence sentence = {Say::unwritten, {}, false};
+    sentence.fields.n = verdict.unwritten;
+    story.push_back(sentence);
+  }
+  if (verdict.files > 0 || verdict.code != VerdictCode::nothingcut) {
+    for (const Odd& odd : plan.odds) {
+      if (odd.code == OddCode::nodisk1) {
+        story.push_back({Say::nodisk1, {}, false});
+      } else if (odd.code == OddCode::disk2first) {
+        Sentence sentence = {Say::disk2first, {}, true};
+        sentence.fields.image = ShownPath(plan.images[static_cast<size_t>(odd.image)].path);
+        story.push_back(sentence);
+      }
+    }
+  }
+  return story;
+}

@@ -1,0 +1,92 @@
+// What a run's plan says to a person, in English and Japanese: one row a
+// sentence, with its code and the fields it is filled from. tarvisk's window, the
+// browser page and d88info take their words from here and decide nothing.
+//
+// In a text, {name} stands for the field of that name; {s} is the English
+// plural ending of {n}. In Japanese, "|" marks where a line may break: Japanese
+// puts no space between words, and a line must not break inside one.
+#ifndef SET_WORDS_H
+#define SET_WORDS_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "plan.h"
+
+enum class Say {
+  filescut,        // {n}: the headline when files were cut
+  nothingcut,      // the headline when nothing was cut, before why
+  dropimages,      // no image was given
+  // Why an image gives nothing (ImageWhy), said of {image}.
+  missing,
+  denied,
+  inuse,
+  folder,
+  special,
+  unreadable,
+  giventwice,      // {other}: the image it repeats
+  copy,            // {kind}, {other}
+  differs,         // {kind}, {other}
+  empty,
+  tooshort,        // {size}
+  notd88,
+  notd88like,      // {what}
+  unpack,          // after notd88like, where the file is an archive
+  formatted,
+  noset,
+  damaged,
+  // Beside the headline.
+  nosetanywhere,   // several images, none with a disk of the set
+  unread,          // {image}, {n}, {files}: files of it not read whole
+  unwritten,       // {n}: files read whole but not written
+  nodisk1,         // Disk 2 without Disk 1
+  disk2first,      // {image}: Disk 2 before Disk 1 inside it
+  count,
+};
+
+// The fields a sentence is filled from; each row uses some of them.
+struct SayFields {
+  int64_t n = 0;
+  int64_t size = 0;
+  std::string image;  // a path, as it is shown
+  std::string other;
+  std::string kind;   // "Disk 1" or "Disk 2"
+  std::string what;   // what a file looks like, in the sentence's language
+  std::string whatja;
+  std::string files;  // names, separated by ", "
+};
+
+// One sentence of a run's story: which, and its fields.
+struct Sentence {
+  Say say;
+  SayFields fields;
+  // Whether it names an image: the image alone of a run goes unnamed.
+  bool named;
+};
+
+struct SayRow {
+  Say say;
+  const char* code;    // its name in JSON
+  const char* fields;  // the fields it uses, by name, separated by spaces
+  const char* en;
+  const char* ja;
+};
+
+const SayRow& RowOf(Say say);
+
+// The sentence in English; in Japanese, whole, or in the parts between which a
+// line may break (the marks are placed before the fields are filled in, so that
+// a "|" in a file name stays as it is).
+std::string English(const Sentence& sentence);
+std::string Japanese(const Sentence& sentence);
+std::vector<std::string> JapaneseParts(const Sentence& sentence);
+
+// What a run's plan and verdict say, headline first. Paths go in as `Shown`
+// makes them, so that no control character reaches a line.
+std::vector<Sentence> Story(const RunPlan& plan, const Verdict& verdict);
+
+// "Disk 1" or "Disk 2".
+const char* KindName(DiskKind kind);
+
+#endif
