@@ -18,16 +18,18 @@ constexpr size_t kColumns = 79;
 // find out more.
 constexpr char kOutputFolderJa[] = "出力先フォルダ";
 constexpr char kOutputFolderEn[] = "Output folder";
-constexpr char kSeeWhyJa[] = "イメージを |d88info.exe に|ドロップすると、|理由が|分かります。";
+constexpr char kSeeWhyJa[] =
+    "イメージを |d88info.exe に|ドロップすると、|理由が|分かります。";
 constexpr char kSeeWhyEn[] = "Drop the image onto d88info.exe to see why.";
 
 // Columns a character takes on a console: the wide characters of East Asian
 // text two, any other one.
 size_t Width(uint32_t code) {
-  const bool wide = (code >= 0x1100 && code <= 0x115F) || (code >= 0x2E80 && code <= 0xA4CF) ||
-                    (code >= 0xAC00 && code <= 0xD7A3) || (code >= 0xF900 && code <= 0xFAFF) ||
-                    (code >= 0xFE30 && code <= 0xFE4F) || (code >= 0xFF00 && code <= 0xFF60) ||
-                    (code >= 0xFFE0 && code <= 0xFFE6) || code >= 0x20000;
+  const bool wide =
+      (code >= 0x1100 && code <= 0x115F) || (code >= 0x2E80 && code <= 0xA4CF) ||
+      (code >= 0xAC00 && code <= 0xD7A3) || (code >= 0xF900 && code <= 0xFAFF) ||
+      (code >= 0xFE30 && code <= 0xFE4F) || (code >= 0xFF00 && code <= 0xFF60) ||
+      (code >= 0xFFE0 && code <= 0xFFE6) || code >= 0x20000;
   return wide ? 2 : 1;
 }
 
@@ -101,31 +103,20 @@ bool WantsWhy(Say say) {
 }  // namespace
 
 std::string CutSummary(const CutReport& report, const std::string& folder) {
-  const std::vector<Sentence> story = Story(report.plan, report.verdict);
   std::string text;
   bool why = false;
-  for (size_t i = 0; i < story.size(); ++i) {
-    std::vector<std::string> ja = JapaneseParts(story[i]);
-    std::string en = English(story[i]);
-    why = why || WantsWhy(story[i].say);
-    // "Nothing was cut" takes the reason that follows it, where it names no image.
-    if (story[i].say == Say::nothingcut && i + 1 < story.size() && !story[i + 1].named) {
-      ++i;
-      why = why || WantsWhy(story[i].say);
-      ja.back() += ": ";
-      for (const std::string& part : JapaneseParts(story[i])) ja.push_back(part);
-      en += ": " + English(story[i]);
-    }
-    ja.back() += "。";
-    en += ".";
-    // Short texts share one line, "Japanese / English"; long ones take a line each.
-    const std::string both = Joined(ja) + " / " + en;
+  for (const StoryLine& line : StoryLines(Story(report.plan, report.verdict))) {
+    for (const Sentence& sentence : line.sentences) why = why || WantsWhy(sentence.say);
+    // Short lines hold both languages, "Japanese / English"; long ones take a line
+    // each.
+    const std::string both = Joined(line.ja) + " / " + line.en;
     if (Width(both) <= kColumns)
       text += both + "\n";
     else
-      text += Wrapped(ja) + Wrapped(en);
-    if (story[i].say == Say::filescut)
-      text += Wrapped(std::string(kOutputFolderJa) + " / " + kOutputFolderEn + ": " + folder);
+      text += Wrapped(line.ja) + Wrapped(line.en);
+    if (line.sentences[0].say == Say::filescut)
+      text +=
+          Wrapped(std::string(kOutputFolderJa) + " / " + kOutputFolderEn + ": " + folder);
   }
   if (why) text += Wrapped(Parts(kSeeWhyJa)) + Wrapped(kSeeWhyEn);
   return text;

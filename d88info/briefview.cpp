@@ -21,3 +21,7 @@ void BriefView::Disk(const DiskDiagnosis& diagnosis, const DiskFindings* finding
   out += "\t" + std::to_string(diagnosis.Written()) + " of " +
          std::to_string(diagnosis.filecount) + " files\n";
 }
+
+void BriefView::End(const RunPlan& plan, const Verdict& verdict) {
+  out += RunText(plan, verdict);
+}

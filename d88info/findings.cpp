@@ -76,7 +76,6 @@ class TrackWalk : public HeaderVisitor {
 
 ImageFindings Inspector::InspectImage(D88Image& image) {
   filesize = image.GetFileSize();
-  disk1seen = false;
   listings.Clear();
   ImageFindings findings = {filesize, image.GetDiskCount(), ClassifyFile(image), {}};
   const int32_t count = findings.diskcount;
@@ -137,13 +136,6 @@ DiskFindings Inspector::InspectDisk(D88Image& image, const DiskDiagnosis& diagno
 
   IdentificationNotes(image, diagnosis.identification, first,
                       findings.identificationnotes);
-  const DiskKind kind = diagnosis.identification.kind;
-  if (kind == DiskKind::disk2 && !disk1seen && diagnosis.filecount > 0) {
-    Note order = MakeNote(NoteCode::setorder);
-    order.text = diagnosis.files[0].file.name;
-    findings.identificationnotes.push_back(order);
-  }
-  if (kind == DiskKind::disk1) disk1seen = true;
   return findings;
 }
 

@@ -75,7 +75,6 @@ class Inspector {
   void TrackNotes(int32_t listed, ListingEnd end, std::vector<Note>& notes);
 
   int64_t filesize = -1;
-  bool disk1seen = false;
   std::vector<D88SectorHeader> headers;
   std::vector<uint32_t> ids;
   Listings listings;

@@ -1,8 +1,11 @@
 #include "encoding.h"
+#include "planjson.h"
 #include "views.h"
 #include "wording.h"
 
 namespace {
+
+constexpr int64_t kJsonVersion = 2;
 
 void Id(JsonWriter& json, uint32_t id) {
   json.BeginObject();
@@ -118,6 +121,9 @@ void Named(JsonWriter& json, int32_t byte, const char* name) {
 JsonView::JsonView(std::string& text, bool listtracks)
     : out(text), json(text), tracks(listtracks) {
   json.BeginObject();
+  // The document's format: 2 since the run's plan joined it.
+  json.Key("version");
+  json.Number(kJsonVersion);
   json.Key("images");
   json.BeginArray();
 }
@@ -293,8 +299,9 @@ void JsonView::EndImage() {
   json.EndObject();
 }
 
-void JsonView::End() {
+void JsonView::End(const RunPlan& plan, const Verdict& verdict) {
   json.EndArray();
+  WritePlanJson(json, plan, verdict);
   json.EndObject();
   out += "\n";
 }

@@ -15,6 +15,7 @@ constexpr NoteShape kNoteShapes[] = {
      Extra::none,
      nullptr},
     {NoteCode::disklimit, "disk-limit", {"bytes", "offset"}, Extra::none, nullptr},
+    {NoteCode::samefile, "same-file", {"image"}, Extra::none, nullptr},
     {NoteCode::disksizezero, "disk-size-zero", {}, Extra::none, nullptr},
     {NoteCode::disksizenegative, "disk-size-negative", {"size"}, Extra::none, nullptr},
     {NoteCode::disksizesmall,
@@ -52,6 +53,9 @@ constexpr NoteShape kNoteShapes[] = {
     {NoteCode::idfileends, "id-file-ends", {"bytes"}, Extra::none, nullptr},
     {NoteCode::idvalue, "id-value", {"byte", "offset"}, Extra::none, nullptr},
     {NoteCode::setorder, "set-order", {}, Extra::text, "first_file"},
+    {NoteCode::disk2first, "disk2-first", {}, Extra::text, "first_file"},
+    {NoteCode::samedisk, "same-disk", {"image", "disk"}, Extra::text, "kind"},
+    {NoteCode::differingdisk, "differing-disk", {"image", "disk"}, Extra::text, "kind"},
     {NoteCode::trackcutoff, "track-cut-off", {"listed", "counted"}, Extra::none, nullptr},
     {NoteCode::countzero, "count-zero", {"listed"}, Extra::none, nullptr},
     {NoteCode::listinglimit, "listing-limit", {"limit"}, Extra::none, nullptr},
@@ -62,6 +66,16 @@ constexpr NoteShape kNoteShapes[] = {
     {NoteCode::deleted, "deleted", {"count", "value"}, Extra::id, "first"},
     {NoteCode::status, "status", {"count", "value"}, Extra::id, "first"},
 };
+static_assert(sizeof kNoteShapes / sizeof kNoteShapes[0] ==
+                  static_cast<size_t>(NoteCode::count),
+              "a shape for every note");
+
+constexpr bool InOrder() {
+  for (size_t i = 0; i < sizeof kNoteShapes / sizeof kNoteShapes[0]; ++i)
+    if (static_cast<size_t>(kNoteShapes[i].code) != i) return false;
+  return true;
+}
+static_assert(InOrder(), "the shapes stand in the order of their codes");
 
 std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
 std::string Format(const char* format, ...) {
@@ -169,11 +183,27 @@ std::string NoteText(const Note& note) {
           "and 1 is 0x%02llX, at offset %lld",
           a, b);
     case NoteCode::setorder:
-      return "no Disk 1 comes before this Disk 2 in the image, so its music files are "
+      return "no Disk 1 is among the images given, so this Disk 2's music files are "
              "numbered from " +
              note.text +
-             " here. Give tarvisk both image files of the set at once, Disk 1 first, and "
-             "it numbers them as one: tarvisk \"Disk 1.d88\" \"Disk 2.d88\"";
+             ". Give tarvisk both image files of the set at once and it numbers them as "
+             "one: tarvisk \"Disk 1.d88\" \"Disk 2.d88\"";
+    case NoteCode::disk2first:
+      return "this Disk 2 comes before the Disk 1 of its image, so its music files are "
+             "numbered first, from " +
+             note.text;
+    case NoteCode::samefile:
+      return Format("the same file as image %lld: tarvisk reads it once", a + 1);
+    case NoteCode::samedisk:
+      return Format(
+          "the same %s as disk %lld of image %lld, file for file: tarvisk cuts it from "
+          "there",
+          note.text.c_str(), b, a + 1);
+    case NoteCode::differingdisk:
+      return Format(
+          "%s is also disk %lld of image %lld, with other files: tarvisk cuts nothing "
+          "until only one of them is given",
+          note.text.c_str(), b, a + 1);
     case NoteCode::trackcutoff:
       return Format(
           "the file ends inside the track, after %lld of the %lld sectors its first "
@@ -212,6 +242,8 @@ std::string NoteText(const Note& note) {
           "status "
           "0x%02llX)",
           a, Plural(a, "", "s"), id.c_str(), b);
+    case NoteCode::count:
+      break;
   }
   return "";
 }

@@ -15,6 +15,7 @@ enum class NoteCode : uint8_t {
   filetooshort,
   trailingbytes,
   disklimit,
+  samefile,  // the path of an image before it, given again
   // a disk's header
   disksizezero,
   disksizenegative,
@@ -33,7 +34,11 @@ enum class NoteCode : uint8_t {
   iddatasize,
   idfileends,
   idvalue,
+  // what the run's plan makes of the disk
   setorder,
+  disk2first,
+  samedisk,
+  differingdisk,
   // a track
   trackcutoff,
   countzero,
@@ -44,6 +49,7 @@ enum class NoteCode : uint8_t {
   density,
   deleted,
   status,
+  count,
 };
 
 // What a code's one field beyond its numbers holds.

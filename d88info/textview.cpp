@@ -103,3 +103,7 @@ void TextView::Track(const TrackFindings& track) {
   out += "\n";
   AddNotes(out, "    ", track.notes);
 }
+
+void TextView::End(const RunPlan& plan, const Verdict& verdict) {
+  out += RunText(plan, verdict);
+}

@@ -6,7 +6,8 @@
 //
 // The order of calls, per image: Image, then per disk Disk, Track for each of its
 // tracks (only where WantsTracks), EndDisk; then EndImage. An image that cannot be
-// opened gets OpenFailure instead. After the last image, End.
+// opened gets OpenFailure instead. After the last image, End, with the run's plan
+// and its verdict.
 #ifndef D88INFO_VIEWS_H
 #define D88INFO_VIEWS_H
 
@@ -15,6 +16,7 @@
 #include "diagnosis.h"
 #include "findings.h"
 #include "jsonwriter.h"
+#include "plan.h"
 
 class TextView {
  public:
@@ -30,7 +32,7 @@ class TextView {
   void Track(const TrackFindings& track);
   void EndDisk() {}
   void EndImage() {}
-  void End() {}
+  void End(const RunPlan& plan, const Verdict& verdict);
 
  private:
   std::string& out;
@@ -48,7 +50,7 @@ class BriefView {
   void Track(const TrackFindings&) {}
   void EndDisk() {}
   void EndImage() {}
-  void End() {}
+  void End(const RunPlan& plan, const Verdict& verdict);
 
  private:
   std::string& out;
@@ -65,7 +67,7 @@ class JsonView {
   void Track(const TrackFindings& track);
   void EndDisk();
   void EndImage();
-  void End();
+  void End(const RunPlan& plan, const Verdict& verdict);
 
  private:
   void Path(const std::string& path);

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "notes.h"
+#include "words.h"
 
 const char* MediaName(int32_t mediatype) {
   switch (mediatype) {
@@ -108,4 +109,12 @@ std::string OpenFailureText(const OpenFailure& failure) {
   if (failure.kind == OpenFailure::Kind::special) return "not a regular file";
   if (failure.kind == OpenFailure::Kind::inuse) return "in use by another program";
   return failure.error != 0 ? std::strerror(failure.error) : "it cannot be read";
+}
+
+std::string RunText(const RunPlan& plan, const Verdict& verdict) {
+  std::string text;
+  if (plan.images.size() < 2) return text;
+  for (const StoryLine& line : StoryLines(Story(plan, verdict)))
+    text += "tarvisk: " + line.en + "\n";
+  return text;
 }

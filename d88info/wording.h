@@ -7,6 +7,7 @@
 
 #include "diagnosis.h"
 #include "findings.h"
+#include "plan.h"
 
 // 2D, 2DD, 2HD, 1D, 1DD or "unknown".
 const char* MediaName(int32_t mediatype);
@@ -23,6 +24,9 @@ std::string ReadText(const RunEnd& read);
 const char* ClassWord(FileKind kind);
 // "ok", "track_absent", "not_found" or "short": a word for scripts.
 const char* StatusWord(RunStop stop);
+// What tarvisk makes of several images at once, line by line, each starting
+// "tarvisk: "; nothing for one image, whose listing says it all.
+std::string RunText(const RunPlan& plan, const Verdict& verdict);
 // Why an image could not be opened, in the system's words where it has them.
 std::string OpenFailureText(const OpenFailure& failure);
 

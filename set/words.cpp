@@ -9,29 +9,35 @@ namespace {
 // Sentences carry no closing stop: a renderer adds its language's, or joins a
 // headline to its reason with a colon.
 constexpr SayRow kRows[] = {
-    {Say::filescut, "files_cut", "n", "{n} file{s} cut", "{n} 個の|ファイルを|切り出しました"},
+    {Say::filescut, "files_cut", "n", "{n} file{s} cut",
+     "{n} 個の|ファイルを|切り出しました"},
     {Say::nothingcut, "nothing_cut", "", "Nothing was cut", "何も|切り出していません"},
     {Say::dropimages, "drop_images", "",
      "Drop a D88 image file onto this program; a set kept as two files, both together",
      "D88 イメージファイルを|この|プログラムに|ドロップしてください。|2 つの|ファイルに|"
      "分かれた |2 枚組は、|2 つ|一緒に|ドロップします"},
-    {Say::missing, "missing", "image", "the file was not found", "ファイルが|見つかりません"},
+    {Say::missing, "missing", "image", "the file was not found",
+     "ファイルが|見つかりません"},
     {Say::denied, "denied", "image", "reading the file is not allowed",
      "ファイルを|読む|許可が|ありません"},
     {Say::inuse, "in_use", "image",
      "the file is in use by another program; close it there and try again",
-     "ファイルは|別の|プログラムが|使っています。|そちらで|閉じてから|やり直してください"},
+     "ファイルは|別の|プログラムが|使っています。|そちらで|閉じてから|"
+     "やり直してください"},
     {Say::folder, "folder", "image",
      "it is a folder, not a file; open it and give the images in it",
-     "ファイルではなく|フォルダです。|フォルダを|開いて、|中の|イメージを|渡してください"},
+     "ファイルではなく|フォルダです。|フォルダを|開いて、|中の|イメージを|"
+     "渡してください"},
     {Say::special, "special", "image", "it is not a regular file",
      "普通の|ファイルでは|ありません"},
-    {Say::unreadable, "unreadable", "image", "the file cannot be read", "ファイルを|読めません"},
+    {Say::unreadable, "unreadable", "image", "the file cannot be read",
+     "ファイルを|読めません"},
     {Say::giventwice, "given_twice", "image other", "the same file as {other}; read once",
      "{other} と|同じ|ファイルです。|1 回だけ|読みます"},
     {Say::copy, "copy", "image kind other",
      "the same {kind} as {other}, file for file; its files are cut once, from {other}",
-     "{other} と|すべての|ファイルが|同じ {kind} です。|ファイルは {other} から |1 回だけ|"
+     "{other} と|すべての|ファイルが|同じ {kind} です。|ファイルは {other} から |1 "
+     "回だけ|"
      "切り出します"},
     {Say::differs, "differs", "image kind other",
      "{kind} is also in {other}, with other files; give only the image to cut from",
@@ -43,25 +49,28 @@ constexpr SayRow kRows[] = {
      "D88 イメージに|しては|短すぎる|ファイルです（{size} バイト）"},
     {Say::notd88, "not_d88", "image", "not a D88 image", "D88 イメージでは|ありません"},
     {Say::notd88like, "not_d88_like", "image what",
-     "not a D88 image; it looks like {what}", "D88 イメージでは|ありません。|{what}の|ようです"},
+     "not a D88 image; it looks like {what}",
+     "D88 イメージでは|ありません。|{what}の|ようです"},
     {Say::unpack, "unpack", "", "Unpack it first and give the image inside",
      "先に|展開して、|中の|イメージを|渡してください"},
     {Say::formatted, "formatted", "image", "a formatted, empty disk",
      "フォーマットした|だけの|空の|ディスクです"},
     {Say::noset, "no_set_disk", "image", "no disk of the set",
      "この |2 枚組の|ディスクでは|ありません"},
-    {Say::damaged, "damaged", "image", "the disk is damaged: no file of it can be read whole",
+    {Say::damaged, "damaged", "image",
+     "the disk is damaged: no file of it can be read whole",
      "ディスクが|壊れていて、|どの|ファイルも|最後まで|読めません"},
-    {Say::nosetanywhere, "no_set_disk_anywhere", "",
-     "no image holds a disk of the set",
+    {Say::nosetanywhere, "no_set_disk_anywhere", "", "no image holds a disk of the set",
      "どの|イメージにも|この |2 枚組の|ディスクが|ありません"},
     {Say::unread, "unread", "image n files",
      "{n} file{s} could not be read whole, as the disk is damaged: {files}",
      "ディスクが|壊れていて、|{n} 個の|ファイルを|最後まで|読めません: {files}"},
-    {Say::unwritten, "unwritten", "n", "{n} file{s} could not be written (see the messages above)",
+    {Say::unwritten, "unwritten", "n",
+     "{n} file{s} could not be written (see the messages above)",
      "{n} 個の|ファイルを|書き込めませんでした（上の|メッセージを|参照）"},
     {Say::nodisk1, "no_disk1", "",
-     "Disk 2 is cut without Disk 1, so its music files start at MUS00; give the images of "
+     "Disk 2 is cut without Disk 1, so its music files start at MUS00; give the images "
+     "of "
      "Disk 1 and Disk 2 together to number them as one set",
      "Disk 1 なしで |Disk 2 を|切り出すので、|曲データの|番号は MUS00 から|始まります。|"
      "Disk 1 と Disk 2 の|イメージを|一緒に|渡すと、|2 枚を|通して|番号が|付きます"},
@@ -205,6 +214,24 @@ std::string Japanese(const Sentence& sentence) {
   return text;
 }
 
+std::vector<StoryLine> StoryLines(const std::vector<Sentence>& story) {
+  std::vector<StoryLine> lines;
+  for (size_t i = 0; i < story.size(); ++i) {
+    StoryLine line = {{story[i]}, English(story[i]), JapaneseParts(story[i])};
+    if (story[i].say == Say::nothingcut && i + 1 < story.size() && !story[i + 1].named) {
+      ++i;
+      line.sentences.push_back(story[i]);
+      line.ja.back() += ": ";
+      for (const std::string& part : JapaneseParts(story[i])) line.ja.push_back(part);
+      line.en += ": " + English(story[i]);
+    }
+    line.ja.back() += "。";
+    line.en += ".";
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 std::vector<Sentence> Story(const RunPlan& plan, const Verdict& verdict) {
   std::vector<Sentence> story;
   if (verdict.code == VerdictCode::usage) {
@@ -254,7 +281,8 @@ std::vector<Sentence> Story(const RunPlan& plan, const Verdict& verdict) {
       for (int32_t i = 0; i < disk.diagnosis.filecount; ++i) {
         if (disk.diagnosis.files[i].read.stop == RunStop::whole) continue;
         ++unread;
-        files += (files.empty() ? "" : ", ") + std::string(disk.diagnosis.files[i].file.name);
+        files +=
+            (files.empty() ? "" : ", ") + std::string(disk.diagnosis.files[i].file.name);
       }
     }
     // A damaged image that gives some files says which it does not; one that
@@ -278,7 +306,8 @@ std::vector<Sentence> Story(const RunPlan& plan, const Verdict& verdict) {
         story.push_back({Say::nodisk1, {}, false});
       } else if (odd.code == OddCode::disk2first) {
         Sentence sentence = {Say::disk2first, {}, true};
-        sentence.fields.image = ShownPath(plan.images[static_cast<size_t>(odd.image)].path);
+        sentence.fields.image =
+            ShownPath(plan.images[static_cast<size_t>(odd.image)].path);
         story.push_back(sentence);
       }
     }

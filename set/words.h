@@ -15,9 +15,9 @@
 #include "plan.h"
 
 enum class Say {
-  filescut,        // {n}: the headline when files were cut
-  nothingcut,      // the headline when nothing was cut, before why
-  dropimages,      // no image was given
+  filescut,    // {n}: the headline when files were cut
+  nothingcut,  // the headline when nothing was cut, before why
+  dropimages,  // no image was given
   // Why an image gives nothing (ImageWhy), said of {image}.
   missing,
   denied,
@@ -25,23 +25,23 @@ enum class Say {
   folder,
   special,
   unreadable,
-  giventwice,      // {other}: the image it repeats
-  copy,            // {kind}, {other}
-  differs,         // {kind}, {other}
+  giventwice,  // {other}: the image it repeats
+  copy,        // {kind}, {other}
+  differs,     // {kind}, {other}
   empty,
-  tooshort,        // {size}
+  tooshort,  // {size}
   notd88,
-  notd88like,      // {what}
-  unpack,          // after notd88like, where the file is an archive
+  notd88like,  // {what}
+  unpack,      // after notd88like, where the file is an archive
   formatted,
   noset,
   damaged,
   // Beside the headline.
-  nosetanywhere,   // several images, none with a disk of the set
-  unread,          // {image}, {n}, {files}: files of it not read whole
-  unwritten,       // {n}: files read whole but not written
-  nodisk1,         // Disk 2 without Disk 1
-  disk2first,      // {image}: Disk 2 before Disk 1 inside it
+  nosetanywhere,  // several images, none with a disk of the set
+  unread,         // {image}, {n}, {files}: files of it not read whole
+  unwritten,      // {n}: files read whole but not written
+  nodisk1,        // Disk 2 without Disk 1
+  disk2first,     // {image}: Disk 2 before Disk 1 inside it
   count,
 };
 
@@ -51,8 +51,8 @@ struct SayFields {
   int64_t size = 0;
   std::string image;  // a path, as it is shown
   std::string other;
-  std::string kind;   // "Disk 1" or "Disk 2"
-  std::string what;   // what a file looks like, in the sentence's language
+  std::string kind;  // "Disk 1" or "Disk 2"
+  std::string what;  // what a file looks like, in the sentence's language
   std::string whatja;
   std::string files;  // names, separated by ", "
 };
@@ -85,6 +85,16 @@ std::vector<std::string> JapaneseParts(const Sentence& sentence);
 // What a run's plan and verdict say, headline first. Paths go in as `Shown`
 // makes them, so that no control character reaches a line.
 std::vector<Sentence> Story(const RunPlan& plan, const Verdict& verdict);
+
+// A line of the story as a person reads it, with its full stop: one sentence, or
+// the headline "Nothing was cut" joined with the reason after it where that
+// reason names no image.
+struct StoryLine {
+  std::vector<Sentence> sentences;  // one or two
+  std::string en;
+  std::vector<std::string> ja;  // the parts between which a line may break
+};
+std::vector<StoryLine> StoryLines(const std::vector<Sentence>& story);
 
 // "Disk 1" or "Disk 2".
 const char* KindName(DiskKind kind);

@@ -96,7 +96,11 @@ const std::map<std::string, std::set<std::string>> kNoteFields = {
     {"id-data-size", {"bytes"}},
     {"id-file-ends", {"bytes"}},
     {"id-value", {"byte", "offset"}},
+    {"same-file", {"image"}},
     {"set-order", {"first_file"}},
+    {"disk2-first", {"first_file"}},
+    {"same-disk", {"image", "disk", "kind"}},
+    {"differing-disk", {"image", "disk", "kind"}},
     {"track-cut-off", {"listed", "counted"}},
     {"count-zero", {"listed"}},
     {"listing-limit", {"limit"}},
@@ -454,11 +458,15 @@ TEST_F(D88InfoTest, EachNoteAndReason) {
        "and 1 is 0xE5, at offset 5",
        Where::disk, "id-value"},
       {"a Disk 2 alone", CompactSetDisk(2).Build(),
-       "  note: no Disk 1 comes before this Disk 2 in the image, so its music files are "
-       "numbered from MUS00 here. Give tarvisk both image files of the set at once, Disk "
-       "1 "
-       "first, and it numbers them as one: tarvisk \"Disk 1.d88\" \"Disk 2.d88\"",
+       "  note: no Disk 1 is among the images given, so this Disk 2's music files are "
+       "numbered from MUS00. Give tarvisk both image files of the set at once and it "
+       "numbers them as one: tarvisk \"Disk 1.d88\" \"Disk 2.d88\"",
        Where::disk, "set-order"},
+      {"a Disk 2 before the Disk 1 of its image",
+       Concat({CompactSetDisk(2).Build(), CompactSetDisk(1).Build()}),
+       "  note: this Disk 2 comes before the Disk 1 of its image, so its music files are "
+       "numbered first, from MUS00",
+       Where::disk, "disk2-first"},
       {"a formatted, empty disk", Track0({Sector(0, 0, 16, 1, Bytes(256, 0xE5))}).Build(),
        "  tarvisk: not recognised: identification value 0xE5 (a formatted, empty disk)",
        Where::formatted, ""},
@@ -618,22 +626,29 @@ TEST_F(D88InfoTest, SeveralImagesAndBrief) {
   EXPECT_EQ(all.err, missing);
   RunResult a = Info(folder, {"a.d88"});
   RunResult b = Info(folder, {"b.d88"});
+  // After the listings, what tarvisk makes of them together.
   EXPECT_EQ(all.out, WithLineEnds("image: a.d88\n") + a.out +
-                         WithLineEnds("image: b.d88\n") + b.out);
+                         WithLineEnds("image: b.d88\n") + b.out +
+                         WithLineEnds("tarvisk: Nothing was cut.\n"
+                                      "tarvisk: missing.d88: the file was not found.\n"));
 
   RunResult brief = Info(folder, {"--brief", "a.d88", "b.d88", "blank.d88", "some.d88",
                                   "empty.d88", "missing.d88"});
   EXPECT_EQ(brief.status, 1);
   EXPECT_EQ(brief.err, missing);
+  // In the order tarvisk cuts them in: images that start with Disk 1, by name,
+  // then those with no disk of the set.
   EXPECT_EQ(
       brief.out,
       WithLineEnds("a.d88\tdisk 0\tDisk 1\t6 of 6 files\n"
                    "a.d88\tdisk 1\tDisk 2\t10 of 10 files\n"
-                   "b.d88\tdisk 0\tnot recognised: identification value 0x80\t0 of 0 "
-                   "files\n"
                    "blank.d88\tdisk 0\tDisk 1 (blank)\t6 of 6 files\n"
                    "some.d88\tdisk 0\tDisk 1\t6 of 6 files\n"
-                   "empty.d88\tno disk\n"));
+                   "b.d88\tdisk 0\tnot recognised: identification value 0x80\t0 of 0 "
+                   "files\n"
+                   "empty.d88\tno disk\n"
+                   "tarvisk: Nothing was cut.\n"
+                   "tarvisk: missing.d88: the file was not found.\n"));
 
   // One JSON document for them all; the image that cannot be opened says so.
   RunResult json = Info(folder, {"--json", "a.d88", "missing.d88", "empty.d88"});
@@ -643,8 +658,9 @@ TEST_F(D88InfoTest, SeveralImagesAndBrief) {
   ASSERT_EQ(document["images"].size(), 3u);
   EXPECT_EQ(document["images"][0]["path"], "a.d88");
   EXPECT_EQ(document["images"][0]["disks"].size(), 2u);
-  EXPECT_EQ(document["images"][1]["error"], "cannot open: No such file or directory");
-  EXPECT_EQ(document["images"][2]["disks"].size(), 0u);
+  EXPECT_EQ(document["images"][1]["path"], "empty.d88");
+  EXPECT_EQ(document["images"][1]["disks"].size(), 0u);
+  EXPECT_EQ(document["images"][2]["error"], "cannot open: No such file or directory");
 }
 
 // A blank, zero-filled Disk 1 without track 8: the four files read are one
@@ -994,7 +1010,9 @@ TEST_F(D88InfoTest, NeitherAFifoNorAClosedPipeHangsOrKillsIt) {
   EXPECT_EQ(result.err, "fifo: cannot open: not a regular file\n");
   const std::string a =
       "a.d88\tdisk 0\tDisk 1\t6 of 6 files\na.d88\tdisk 1\tDisk 2\t10 of 10 files\n";
-  EXPECT_EQ(result.out, a + a);
+  EXPECT_EQ(
+      result.out,
+      a + a + "tarvisk: Nothing was cut.\ntarvisk: fifo: it is not a regular file.\n");
 
   // The tracks make the listing longer than the pipe holds.
   RunOptions head;
@@ -1223,46 +1241,40 @@ TEST_F(D88InfoTest, TracksListedOnce) {
   }
 }
 
-// Nothing one image shows depends on the images before it: the same image twice
-// is listed twice alike (its tracks are not the same sectors as the first
-// one's), music files are numbered from MUS00 in each, and a Disk 2 with no Disk
-// 1 before it in its own image is said to be one.
-TEST_F(D88InfoTest, NothingCarriedFromImageToImage) {
+// What one image shows of itself does not depend on the images before it: the
+// same image twice is listed twice alike (its tracks are not the same sectors as
+// the first one's), but for the note that tarvisk reads it once. What tarvisk
+// makes of them together does: the images come in the order tarvisk cuts them
+// in, and the music files are numbered across the set, as tarvisk numbers them.
+TEST_F(D88InfoTest, ImagesListedAsTheSetIsCut) {
   ScratchFolder folder;
   ASSERT_TRUE(WriteBytes(folder / "set.d88", SetImage()));
-  ASSERT_TRUE(WriteBytes(folder / "disk1.d88", CompactSetDisk(1).Build()));
-  ASSERT_TRUE(WriteBytes(folder / "disk2.d88", CompactSetDisk(2).Build()));
-  struct Case {
-    std::vector<std::string> args;  // options, then two images
-    std::string line;               // a line the second image's listing holds
-  };
-  const std::vector<Case> cases = {
-      {{"--tracks", "set.d88", "set.d88"},
-       "  track 1: 0/1/1/1 0/1/2/1 0/1/3/1 0/1/4/1 "
-       "0/1/5/1 0/1/6/1 0/1/7/1 0/1/8/1 0/1/9/1 0/1/10/1 "
-       "0/1/11/1 0/1/12/1 0/1/13/1 0/1/14/1 0/1/15/1 "
-       "0/1/16/1"},
-      {{"--tracks", "disk2.d88", "disk2.d88"},
-       "    MUS00: 2048 bytes, track 20 R 13 to track 21 R 4: ok"},
-      {{"disk1.d88", "disk2.d88"},
-       "  note: no Disk 1 comes before this Disk 2 in the image, so its music files are "
-       "numbered from MUS00 here. Give tarvisk both image files of the set at once, Disk "
-       "1 "
-       "first, and it numbers them as one: tarvisk \"Disk 1.d88\" \"Disk 2.d88\""},
-  };
-  for (const Case& c : cases) {
-    std::vector<std::string> options(c.args.begin(), c.args.end() - 2);
-    const std::string first = c.args[c.args.size() - 2], second = c.args.back();
-    SCOPED_TRACE(first + " " + second);
-    std::vector<std::string> one = options, other = options;
-    one.push_back(first);
-    other.push_back(second);
-    const std::string alone = Info(folder, other).out;
-    EXPECT_TRUE(HasLine(alone, c.line)) << alone;
-    EXPECT_EQ(Info(folder, c.args).out,
-              WithLineEnds("image: " + first + "\n") + Info(folder, one).out +
-                  WithLineEnds("image: " + second + "\n") + alone);
-  }
+  ASSERT_TRUE(WriteBytes(folder / "Program disk.d88", CompactSetDisk(1).Build()));
+  ASSERT_TRUE(WriteBytes(folder / "Music disk.d88", CompactSetDisk(2).Build()));
+
+  const std::string set = Info(folder, {"--tracks", "set.d88"}).out;
+  std::string again = set;
+  again.insert(again.find(WithLineEnds("disk 0\n")),
+               WithLineEnds("note: the same file as image 1: tarvisk reads it once\n"));
+  EXPECT_EQ(Info(folder, {"--tracks", "set.d88", "set.d88"}).out,
+            WithLineEnds("image: set.d88\n") + set + WithLineEnds("image: set.d88\n") +
+                again +
+                WithLineEnds("tarvisk: 16 files cut.\n"
+                             "tarvisk: set.d88: the same file as set.d88; read once.\n"));
+
+  // Disk 1's image first, whatever the names and the order given.
+  const std::string program = Info(folder, {"Program disk.d88"}).out;
+  const std::string music = Info(folder, {"Music disk.d88"}).out;
+  EXPECT_TRUE(HasLine(music, "    MUS00: 2048 bytes, track 20 R 13 to track 21 R 4: ok"));
+  EXPECT_NE(music.find("note: no Disk 1 is among the images given"), std::string::npos);
+  const RunResult together = Info(folder, {"Music disk.d88", "Program disk.d88"});
+  EXPECT_EQ(together.out.find("image: Program disk.d88"), 0u) << together.out;
+  EXPECT_TRUE(
+      HasLine(together.out, "    MUS04: 2048 bytes, track 20 R 13 to track 21 R 4: ok"))
+      << together.out;
+  EXPECT_EQ(together.out.find("note: no Disk 1"), std::string::npos) << together.out;
+  EXPECT_EQ(together.out, Info(folder, {"Program disk.d88", "Music disk.d88"}).out);
+  EXPECT_TRUE(HasLine(together.out, "tarvisk: 16 files cut."));
 }
 
 // What a file given as an image is, at the edges of the rule that tells it
@@ -1494,9 +1506,12 @@ TEST_F(D88InfoTest, FormatsOtherToolsWrite) {
   for (const std::string& format : written) args.push_back("out." + format);
   const Json document = Parse(Info(folder, args));
   ASSERT_EQ(document["images"].size(), written.size());
+  // Listed in the order tarvisk would take them in: found by path.
+  std::map<std::string, Json> bypath;
+  for (const Json& entry : document["images"]) bypath[entry["path"]] = entry;
   for (size_t i = 0; i < written.size(); ++i) {
     SCOPED_TRACE(written[i]);
-    const Json& file = document["images"][i];
+    const Json& file = bypath["out." + written[i]];
     EXPECT_EQ(file["class"], "not_d88") << file.dump();
     auto name = named.find(written[i]);
     if (name != named.end()) {

@@ -1,0 +1,16 @@
+// A run's plan, verdict and story as JSON, for scripts and for the browser page:
+// codes with their fields, and each line of the story in both languages, so that
+// no reader parses a sentence. d88info's JSON and the page's run share it.
+//
+// Images are named by their place in "plan.images" (from 0), which is the order
+// the set is cut in.
+#ifndef SET_PLANJSON_H
+#define SET_PLANJSON_H
+
+#include "jsonwriter.h"
+#include "plan.h"
+
+// Writes the keys "plan", "verdict" and "story" into the object `json` has open.
+void WritePlanJson(JsonWriter& json, const RunPlan& plan, const Verdict& verdict);
+
+#endif
