@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr int64_t kJsonVersion = 2;
-
 void Id(JsonWriter& json, uint32_t id) {
   json.BeginObject();
   const char* parts[] = {"c", "h", "r", "n"};
@@ -121,9 +119,8 @@ void Named(JsonWriter& json, int32_t byte, const char* name) {
 JsonView::JsonView(std::string& text, bool listtracks)
     : out(text), json(text), tracks(listtracks) {
   json.BeginObject();
-  // The document's format: 2 since the run's plan joined it.
   json.Key("version");
-  json.Number(kJsonVersion);
+  json.Number(kPlanJsonVersion);
   json.Key("images");
   json.BeginArray();
 }

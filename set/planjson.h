@@ -7,8 +7,14 @@
 #ifndef SET_PLANJSON_H
 #define SET_PLANJSON_H
 
+#include <cstdint>
+
 #include "jsonwriter.h"
 #include "plan.h"
+
+// The format of the JSON documents that hold a plan (d88info's, the page's):
+// 2 since the plan joined them.
+constexpr int64_t kPlanJsonVersion = 2;
 
 // Writes the keys "plan", "verdict" and "story" into the object `json` has open.
 void WritePlanJson(JsonWriter& json, const RunPlan& plan, const Verdict& verdict);

@@ -1,0 +1,216 @@
+// One table of sets, each given to tarvisk and to d88info with the same
+// arguments in the same folder: the order the images are taken in, the files
+// and their music numbers, and the verdict are the same in tarvisk's lines and
+// files, d88info's JSON and d88info's text. The browser page's tests hold the
+// page's rendering of the same plan against d88info's.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <nlohmann/json.hpp>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "imagebuilder.h"
+#include "programtest.h"
+#include "support.h"
+
+namespace {
+
+using Json = nlohmann::json;
+using PlanTest = ProgramTest;
+
+// The same disk with other data on every track but track 0, which tells which
+// disk of the set it is.
+DiskBuilder Inverted(DiskBuilder disk) {
+  for (auto& [track, sectors] : disk.tracks)
+    for (SectorRecord& sector : sectors)
+      for (uint8_t& byte : sector.data)
+        if (track != 0) byte ^= 0xFF;
+  return disk;
+}
+
+std::vector<std::string> Names(const std::string& prefix, int32_t first, int32_t last) {
+  std::vector<std::string> names;
+  for (int32_t n = first; n <= last; ++n)
+    names.push_back(prefix + (n < 10 ? "0" : "") + std::to_string(n));
+  return names;
+}
+
+std::vector<std::string> Join(std::vector<std::string> a,
+                              const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// The lines of `text` that start with `start`, without it.
+std::vector<std::string> LinesAfter(const std::string& text, const std::string& start) {
+  std::vector<std::string> found;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.compare(0, start.size(), start) == 0)
+      found.push_back(line.substr(start.size()));
+    at = end + 1;
+  }
+  return found;
+}
+
+struct Given {
+  std::string name;
+  Bytes bytes;
+  bool folder = false;
+};
+
+TEST_F(PlanTest, TarviskAndD88infoTellOnePlan) {
+  if (LineEnd() == "\r\n") GTEST_SKIP() << "the table runs the programs of this system";
+  const Bytes disk1 = CompactSetDisk(1).Build();
+  const Bytes disk2 = CompactSetDisk(2).Build();
+  const Bytes other1 = Inverted(CompactSetDisk(1)).Build();
+  const std::vector<std::string> set = Join({"DRIVER", "SEDAT"}, Names("MUS", 0, 13));
+  struct Row {
+    const char* what;
+    std::vector<Given> images;       // written into the folder
+    std::vector<std::string> args;   // as given
+    std::vector<std::string> order;  // the plan's order
+    std::vector<std::string> files;  // what tarvisk writes
+    const char* verdict;
+    int status;
+  };
+  const Row rows[] = {
+      {"names that sort against the disks",
+       {{"Music disk.d88", disk2}, {"Program disk.d88", disk1}},
+       {"Music disk.d88", "Program disk.d88"},
+       {"Program disk.d88", "Music disk.d88"},
+       set,
+       "all_cut",
+       0},
+      {"the same, given the other way",
+       {{"Music disk.d88", disk2}, {"Program disk.d88", disk1}},
+       {"Program disk.d88", "Music disk.d88"},
+       {"Program disk.d88", "Music disk.d88"},
+       set,
+       "all_cut",
+       0},
+      {"Disk 2 alone",
+       {{"Disk 2.d88", disk2}},
+       {"Disk 2.d88"},
+       {"Disk 2.d88"},
+       Names("MUS", 0, 9),
+       "all_cut",
+       0},
+      {"Disk 1 in two images, the same files",
+       {{"a.d88", disk1}, {"b.d88", disk1}, {"c.d88", disk2}},
+       {"c.d88", "b.d88", "a.d88"},
+       {"a.d88", "b.d88", "c.d88"},
+       set,
+       "all_cut",
+       0},
+      {"Disk 1 in two images, other files",
+       {{"a.d88", disk1}, {"b.d88", other1}},
+       {"b.d88", "a.d88"},
+       {"a.d88", "b.d88"},
+       {},
+       "nothing_cut",
+       1},
+      {"an image given twice",
+       {{"set.d88", SetImage()}},
+       {"set.d88", "set.d88"},
+       {"set.d88", "set.d88"},
+       set,
+       "all_cut",
+       0},
+      {"an empty member",
+       {{"Disk 2.d88", disk2}, {"empty.d88", {}}},
+       {"empty.d88", "Disk 2.d88"},
+       {"Disk 2.d88", "empty.d88"},
+       Names("MUS", 0, 9),
+       "some_cut",
+       0},
+      {"a folder", {{"disks", {}, true}}, {"disks"}, {"disks"}, {}, "nothing_cut", 1},
+      {"a text file",
+       {{"notes.txt", ToBytes("notes\n")}},
+       {"notes.txt"},
+       {"notes.txt"},
+       {},
+       "nothing_cut",
+       0},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    ScratchFolder folder;
+    for (const Given& image : row.images) {
+      if (image.folder) {
+        ASSERT_EQ(mkdir((folder / image.name).c_str(), 0755), 0);
+      } else {
+        ASSERT_TRUE(WriteBytes(folder / image.name, image.bytes));
+      }
+    }
+    const std::map<std::string, Bytes> before = folder.Files();
+    const RunResult info = RunTool("d88info", row.args, folder.Path());
+    std::vector<std::string> jsonargs = {"--json"};
+    jsonargs.insert(jsonargs.end(), row.args.begin(), row.args.end());
+    const Json document =
+        Json::parse(RunTool("d88info", jsonargs, folder.Path()).out, nullptr, false);
+    ASSERT_FALSE(document.is_discarded());
+    const RunResult cut = RunTool("tarvisk", row.args, folder.Path());
+
+    // The order: tarvisk's headings, the plan's images, d88info's listings.
+    std::vector<std::string> headings, planned, listed;
+    for (size_t i = 0; i < row.args.size() && row.args.size() > 1; ++i) {
+      const std::string start = "image " + std::to_string(i + 1) + " of " +
+                                std::to_string(row.args.size()) + ": ";
+      for (const std::string& path : LinesAfter(cut.out, start)) headings.push_back(path);
+    }
+    for (const Json& image : document["plan"]["images"]) planned.push_back(image["path"]);
+    for (const Json& image : document["images"]) listed.push_back(image["path"]);
+    EXPECT_EQ(planned, row.order);
+    EXPECT_EQ(listed, row.order);
+    if (row.args.size() > 1 && row.status == 0) {
+      EXPECT_EQ(headings, row.order) << cut.out;
+    }
+
+    // The files: what tarvisk wrote, what the plan cuts, what d88info lists.
+    std::set<std::string> written, plancut;
+    for (const auto& [name, bytes] : folder.Files())
+      if (before.count(name) == 0) written.insert(name);
+    for (const Json& image : document["plan"]["images"])
+      for (const Json& disk : image["disks"])
+        for (const Json& file : disk["files"])
+          if (disk["cut"] == true && file["whole"] == true &&
+              document["verdict"]["why"] != "differs")
+            plancut.insert(file["name"]);
+    EXPECT_EQ(written, std::set<std::string>(row.files.begin(), row.files.end()));
+    EXPECT_EQ(plancut, written);
+    // Each image's listing numbers its files as the plan does.
+    for (size_t i = 0;
+         i < document["images"].size() && i < document["plan"]["images"].size(); ++i) {
+      const Json& image = document["images"][i];
+      const Json& plan = document["plan"]["images"][i];
+      if (plan["why"] == "given_twice" || !image.contains("disks")) continue;
+      for (const Json& disk : plan["disks"])
+        for (const Json& listing : image["disks"])
+          if (listing["index"] == disk["disk"]) {
+            std::vector<std::string> a, b;
+            for (const Json& file : disk["files"]) a.push_back(file["name"]);
+            for (const Json& file : listing["files"]) b.push_back(file["name"]);
+            EXPECT_EQ(a, b) << plan["path"];
+          }
+    }
+
+    // The verdict, and its words in d88info's text.
+    EXPECT_EQ(document["verdict"]["code"], row.verdict);
+    EXPECT_EQ(document["verdict"]["status"], row.status);
+    EXPECT_EQ(cut.status, row.status) << cut.out << cut.err;
+    if (row.args.size() > 1) {
+      std::vector<std::string> story;
+      for (const Json& line : document["story"]) story.push_back(line["en"]);
+      EXPECT_EQ(LinesAfter(info.out, "tarvisk: "), story);
+    }
+  }
+}
+
+}  // namespace
