@@ -142,11 +142,16 @@ bool ReadsAsUtf8(const Start& start) {
   return true;
 }
 
+// Half-width katakana alone, with no letter, space or line break and no
+// full-width character beside them, is no text anyone writes: it is what any
+// byte from 0xA1 to 0xDF reads as.
 bool ReadsAsShiftJis(const Start& start) {
+  bool written = false;  // an ASCII or a two-byte character
   for (int32_t at = 0; at < start.got; ++at) {
     const uint8_t byte = start.bytes[at];
     if (byte < 0x80) {
       if (!IsTextByte(byte) || byte == 0x7F) return false;
+      written = true;
       continue;
     }
     if (byte >= 0xA1 && byte <= 0xDF) continue;  // half-width katakana
@@ -155,8 +160,9 @@ bool ReadsAsShiftJis(const Start& start) {
     if (at + 1 == start.got) return start.filesize > start.got;
     const uint8_t trail = start.bytes[++at];
     if (trail < 0x40 || trail == 0x7F || trail > 0xFC) return false;
+    written = true;
   }
-  return true;
+  return written;
 }
 
 // What a file none of whose header figures is a D88 one looks like, past its

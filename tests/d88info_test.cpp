@@ -1323,6 +1323,7 @@ TEST_F(D88InfoTest, WhatAFileIs) {
     return bytes;
   };
   const Bytes figures = header(2000, {{0, 0x2B0}}, 2000);
+  const Bytes whole = SetImage();
 
   struct Case {
     std::string name;
@@ -1348,6 +1349,16 @@ TEST_F(D88InfoTest, WhatAFileIs) {
       {"raw 2D", Bytes(327680, 0xE5), "not_d88",
        no + ": it looks like a raw 2D sector image (327,680 bytes, no D88 headers)"},
       {"zeros", Bytes(1000, 0), "not_d88", no},
+      // Text is text only where its bytes read as text: not 0xFF bytes, not one
+      // random byte, not the start of a D88 image cut short, not text with a
+      // control character; Shift_JIS text is text.
+      {"0xFF bytes", Bytes(1000, 0xFF), "not_d88", no},
+      {"one byte", Bytes(1, 0xA7), "too_short", "no disk"},
+      {"a D88 image cut short", Bytes(whole.begin(), whole.begin() + 600), "too_short",
+       "no disk"},
+      {"text with a control character", starting("\x1B[0m", text), "not_d88", no},
+      {"Shift_JIS text", Concat({ToBytes("\x83\x66\x83\x42\x83\x58\x83\x4E 1\r\n"), text}),
+       "not_d88", no + ": it looks like text"},
       {"empty", Bytes(), "too_short", "no disk"},
       {"short", Bytes(100, 0), "too_short", "no disk"},
       {"687 bytes of a header", header(2000, {{0, 0x2B0}}, 687), "too_short", "no disk"},
