@@ -9,6 +9,8 @@
 
 #include "cutter.h"
 #include "info.h"
+#include "jsonwriter.h"
+#include "planjson.h"
 
 namespace {
 
@@ -34,30 +36,50 @@ class Arguments {
   std::vector<char*> pointers;
 };
 
+// The last cut's plan as JSON, for the page to render.
+std::string plan;
+
 }  // namespace
 
 extern "C" {
 
-// tarvisk PATH..., into the current directory, for the files a person gave
-// together: tarvisk cuts them as one set, image by image in its own order, and
-// with several says that order in its lines ("image 1 of 2: PATH"); returns its
-// exit status.
-EMSCRIPTEN_KEEPALIVE int CutImages(int count, const char* paths) {
-  Arguments arguments({"tarvisk"}, count, paths);
-  return RunCutter(arguments.Count(), arguments.Values());
+// tarvisk over the images NAME... in `folder`, into the current directory: the
+// files a person gave together, cut as one set, as tarvisk cuts several images;
+// returns its exit status. Its plan, with the images named as the page names
+// them, is kept for CutPlan.
+EMSCRIPTEN_KEEPALIVE int CutImages(const char* folder, int count, const char* names) {
+  Arguments arguments({"tarvisk"}, count, names);
+  std::vector<std::string> given;
+  for (int i = 1; i < arguments.Count(); ++i) given.push_back(arguments.Values()[i]);
+  std::vector<std::string> paths = {"tarvisk"};
+  for (const std::string& name : given) paths.push_back(std::string(folder) + "/" + name);
+  std::vector<char*> argv;
+  for (std::string& path : paths) argv.push_back(path.data());
+  CutReport report;
+  const int status = RunCutter(static_cast<int>(argv.size()), argv.data(), report);
+  for (PlannedImage& image : report.plan.images)
+    image.path = given[static_cast<size_t>(image.given)];
+  // The verdict was made with the paths in the folder; made again, its words name
+  // the images as the page does.
+  plan.clear();
+  JsonWriter json(plan);
+  json.BeginObject();
+  json.Key("version");
+  json.Number(kPlanJsonVersion);
+  WritePlanJson(json, report.plan, Decide(report.plan));
+  json.EndObject();
+  return status;
+}
+
+// The plan of the last CutImages, as JSON in UTF-8.
+EMSCRIPTEN_KEEPALIVE const char* CutPlan() {
+  return plan.c_str();
 }
 
 // d88info's default view of PATH...; returns its exit status. After "--" a name
 // that starts like an option is still an image.
 EMSCRIPTEN_KEEPALIVE int ShowImages(int count, const char* paths) {
   Arguments arguments({"d88info", "--"}, count, paths);
-  return RunInfo(arguments.Count(), arguments.Values());
-}
-
-// d88info --json of PATH...: what the page says of the run comes from its
-// fields, never from reading the text view.
-EMSCRIPTEN_KEEPALIVE int DescribeImages(int count, const char* paths) {
-  Arguments arguments({"d88info", "--json", "--"}, count, paths);
   return RunInfo(arguments.Count(), arguments.Values());
 }
 }

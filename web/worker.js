@@ -220,9 +220,6 @@ async function Capturing(limit, onLine, call) {
 const kCutLimit = 1 << 20;
 // d88info's view of a large image with long tracks runs to hundreds of megabytes.
 const kInfoLimit = 1 << 20;
-// Its JSON is read whole by the page; an image of 64 disks with a note on every
-// track stays far below this.
-const kFactsLimit = 16 << 20;
 
 // What tarvisk leaves in its folder is what it wrote, in the order written: each
 // file is renamed into place once whole, and the in-memory file system lists a
@@ -254,15 +251,16 @@ function PathList(paths) {
   return Uint8Array.from(paths.flatMap((path) => [...encoder.encode(path), 0]));
 }
 
-// The cut, then what d88info finds, then its view, each sent as soon as it is
-// done, so that the files are offered while d88info still works. The images of a
-// job are cut as one set, as tarvisk cuts several images; d88info tells of each.
+// The cut with its plan, then d88info's view, each sent as soon as it is done, so
+// that the files are offered while d88info still works. The images of a job are
+// cut as one set, as tarvisk cuts several images; d88info tells of each. A
+// folder among them is a folder for the programs too, and they say so.
 async function Run(module, job) {
   const FS = module.FS;
-  const call = (name, paths) => module.ccall(name, 'number', ['number', 'array'],
-    [paths.length, PathList(paths)], { async: true });
   FS.mount(FS.filesystems.WORKERFS, {
-    blobs: job.images.map((image, index) => ({ name: image.name, data: { size: image.size, image: index } })),
+    blobs: job.images.map((image, index) => image.folder
+      ? { name: image.name + '/.folder', data: new Blob([]) }
+      : { name: image.name, data: { size: image.size, image: index } }),
   }, '/image');
   const folder = '/runs/' + ++runs;
   FS.mkdir(folder);
@@ -272,7 +270,9 @@ async function Run(module, job) {
     const names = job.images.map((image) => image.name);
     progress = new Progress(job.id, 'cut');
     const cut = await Capturing(kCutLimit, (line) => postMessage({ type: 'line', id: job.id, line }),
-      () => call('CutImages', names.map((name) => '/image/' + name)));
+      () => module.ccall('CutImages', 'number', ['string', 'number', 'array'],
+        ['/image', names.length, PathList(names)], { async: true }));
+    const plan = JSON.parse(module.ccall('CutPlan', 'string', [], []));
     const files = TakeFiles(FS, folder);
     // Stored, not deflated: the zip is written and saved on this computer, and
     // deflating a large image's files took longer than the cut.
@@ -282,7 +282,7 @@ async function Run(module, job) {
     // Blobs are made here, off the page's thread: each costs it half a
     // millisecond, and a large image gives hundreds of files.
     postMessage({
-      type: 'cut', id: job.id, cut,
+      type: 'cut', id: job.id, cut, plan,
       files: files.map((file) => ({ name: file.name, size: file.bytes.length,
         blob: new Blob([file.bytes], { type: 'application/octet-stream' }) })),
       zip: zip && new Blob([zip], { type: 'application/zip' }),
@@ -290,11 +290,9 @@ async function Run(module, job) {
     // From the images' folder, so that what d88info says of them names them as
     // the page does.
     FS.chdir('/image');
-    progress = new Progress(job.id, 'facts');
-    const facts = await Capturing(kFactsLimit, null, () => call('DescribeImages', names));
-    postMessage({ type: 'facts', id: job.id, facts });
     progress = new Progress(job.id, 'info');
-    const info = await Capturing(kInfoLimit, null, () => call('ShowImages', names));
+    const info = await Capturing(kInfoLimit, null, () => module.ccall('ShowImages', 'number',
+      ['number', 'array'], [names.length, PathList(names)], { async: true }));
     postMessage({ type: 'info', id: job.id, info });
   } finally {
     current = null;

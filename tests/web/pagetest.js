@@ -37,20 +37,24 @@ const kCases = {
   sample: {
     language: 'en-US', screens: true, images: ['sample.d88'],
     runs: [
-      { give: ['sample.d88'], same: 'sample.d88', zip: 'sample.zip', headline: '16 files are ready.', each: true },
-      { give: ['sample.d88'], same: 'sample.d88', zip: 'sample.zip', headline: '16 files are ready.', again: true },
-      { drop: 'sample.d88', same: 'sample.d88', zip: 'sample.zip', headline: '16 files are ready.' },
+      { give: ['sample.d88'], same: 'sample.d88', zip: 'sample.zip', headline: '16 files cut.', each: true },
+      { give: ['sample.d88'], same: 'sample.d88', zip: 'sample.zip', headline: '16 files cut.', again: true },
+      { drop: 'sample.d88', same: 'sample.d88', zip: 'sample.zip', headline: '16 files cut.' },
     ],
   },
-  // The sample's two disks given as two files, in reverse order, cut as tarvisk
-  // cuts the two files given together: the same files as the sample; a plain
-  // name order would also put "set 10" first, and number Disk 2's files first.
-  // The page in Japanese; screenshots in Japanese.
+  // The sample's two disks given as two files, Disk 2 first, cut as tarvisk cuts
+  // the two files given together: the same files as the sample, the image that
+  // holds Disk 1 first. With an empty file beside Disk 2: Disk 2's files are cut,
+  // and the empty file is named. The page in Japanese; screenshots in Japanese.
   set: {
-    language: 'ja-JP', screens: true, images: ['set 2.d88', 'set 10.d88', 'sample.d88'],
+    language: 'ja-JP', screens: true, images: ['set 2.d88', 'set 10.d88', 'sample.d88', 'empty.d88'],
     runs: [{
       give: ['set 10.d88', 'set 2.d88'], same: ['set 10.d88', 'set 2.d88'], zip: 'set 2.zip',
-      headline: '16 個のファイルができました。', order: ['set 2.d88', 'set 10.d88'],
+      headline: '16 個のファイルを切り出しました。', order: ['set 2.d88', 'set 10.d88'],
+    }, {
+      give: ['set 10.d88', 'empty.d88'], same: ['set 10.d88', 'empty.d88'], zip: 'set 10.zip',
+      headline: '10 個のファイルを切り出しました。', order: ['set 10.d88', 'empty.d88'], trouble: true,
+      details: /^empty\.d88: 空のファイルです。/, phone: true,
     }],
   },
   // Files lost on both disks: each one named, with its reason.
@@ -58,8 +62,8 @@ const kCases = {
     language: 'ja-JP', images: ['damaged.d88'],
     runs: [{
       give: ['damaged.d88'], same: 'damaged.d88', zip: 'damaged.zip', trouble: true,
-      headline: /^16 個のうち \d+ 個のファイルができました。イメージが壊れていて/,
-      missing: ['DRIVER', 'MUS03', 'MUS11', 'MUS12', 'MUS13'],
+      headline: '11 個のファイルを切り出しました。',
+      details: /DRIVER, MUS03, MUS11, MUS12, MUS13/,
     }],
   },
   // Nothing to cut, and each time the page says why in its own words.
@@ -67,21 +71,22 @@ const kCases = {
     language: 'en-US', images: ['empty.d88', 'short.d88', 'note.txt'],
     runs: [
       { give: ['empty.d88'], same: 'empty.d88', trouble: true,
-        headline: 'This file is empty: it holds no byte, so no disk.' },
+        headline: 'Nothing was cut: the file is empty.' },
       { give: ['short.d88'], same: 'short.d88', trouble: true,
-        headline: 'This file is too short to be a D88 image: it holds 33 bytes, and one disk’s header alone takes 688.' },
+        headline: 'Nothing was cut: the file is too short to be a D88 image (33 bytes).' },
       // Text, however short, is told by what it looks like.
       { give: ['note.txt'], same: 'note.txt', trouble: true,
-        headline: 'This file is not a D88 image: it looks like text.' },
+        headline: 'Nothing was cut: not a D88 image; it looks like text.' },
     ],
   },
   notd88: {
     language: 'ja-JP', images: ['notes.zip', 'formatted.d88'],
     runs: [
       { give: ['notes.zip'], same: 'notes.zip', trouble: true,
-        headline: 'このファイルは D88 イメージではありません。ZIP アーカイブのようです。' },
+        headline: '何も切り出していません: D88 イメージではありません。ZIP 書庫のようです。',
+        details: /^先に展開して/ },
       { give: ['formatted.d88'], same: 'formatted.d88', trouble: true,
-        headline: '切り出すものはありません。このイメージにはセットのディスクがありません。' },
+        headline: '何も切り出していません: フォーマットしただけの空のディスクです。' },
     ],
   },
   // Stop while a long image is cut; the next image is cut as ever.
@@ -89,19 +94,19 @@ const kCases = {
     language: 'en-US', images: ['long.d88', 'sample.d88'],
     runs: [
       { give: ['long.d88'], stop: true },
-      { give: ['sample.d88'], same: 'sample.d88', zip: 'sample.zip', headline: '16 files are ready.' },
+      { give: ['sample.d88'], same: 'sample.d88', zip: 'sample.zip', headline: '16 files cut.' },
     ],
   },
   // d88info's view of megabytes: its first MiB, and how much there is.
   limit: {
     language: 'en-US', images: ['noisy.d88'],
     runs: [{ give: ['noisy.d88'], same: 'noisy.d88', trouble: true, cutoff: 1 << 20,
-      headline: 'Nothing to cut: this image holds no disk of the set.' }],
+      headline: 'Nothing was cut: no disk of the set.' }],
   },
   // 2 GiB, read a block at a time, never whole; a disk across a block's end.
   large: {
     language: 'en-US', images: ['large.d88'],
-    runs: [{ give: ['large.d88'], same: 'large.d88', zip: 'large.zip', headline: '26 files are ready.' }],
+    runs: [{ give: ['large.d88'], same: 'large.d88', zip: 'large.zip', headline: '26 files cut.' }],
   },
 };
 
@@ -390,9 +395,13 @@ function Native(work, names, order) {
   fs.closeSync(descriptor);
   const errors = childprocess.spawnSync(path.join(bin, 'tarvisk'), images,
     { cwd: fs.mkdtempSync(path.join(work, 'native-')), stdio: ['ignore', 'ignore', 'pipe'] });
-  // d88info names each image as it is given, in the order the page gives them.
+  // d88info given the images as the page gives them: the same plan, so the same
+  // order and the same story.
   const info = childprocess.spawnSync(path.join(bin, 'd88info'), ['--', ...order],
     { cwd: work, maxBuffer: 1 << 30 });
+  const json = childprocess.spawnSync(path.join(bin, 'd88info'), ['--json', '--', ...order],
+    { cwd: work, maxBuffer: 1 << 30 });
+  const story = JSON.parse(json.stdout.toString('utf8')).story;
   const files = {};
   for (const file of fs.readdirSync(folder)) files[file] = fs.readFileSync(path.join(folder, file));
   const decoder = new TextDecoder('shift_jis');
@@ -401,7 +410,7 @@ function Native(work, names, order) {
     .map((line) => line.replace(/^(image \d+ of \d+: ).*\//, '$1'));
   return {
     status: cut.status, lines: lines(fs.readFileSync(output)), errors: lines(errors.stderr),
-    files, info: info.stdout,
+    files, info: info.stdout, story,
   };
 }
 
@@ -425,8 +434,7 @@ function Shown() {
     // Where the result is once it has taken the focus: on the screen.
     visible: !!box && box.top >= 0 && box.bottom <= innerHeight &&
       (!allbox || (allbox.top >= 0 && allbox.bottom <= innerHeight)),
-    details: [...job.querySelectorAll('.result > p:not(.headline):not(.save)')].map((p) => p.textContent),
-    missing: [...job.querySelectorAll('.missing li')].map((item) => item.textContent),
+    details: [...job.querySelectorAll('.result > p:not(.headline):not(.save):not(.set)')].map((p) => p.textContent),
     failed: text('.failed'),
     lines: [...job.querySelectorAll('.messages li.out, .messages li.error')].map((item) =>
       ({ text: item.firstChild.textContent, error: item.classList.contains('error') })),
@@ -502,7 +510,7 @@ async function CheckRun(browser, work, run, number, language) {
   }
   const done = await Until(() => browser.Evaluate(() => document.querySelector('.job').classList.contains('done')), 120);
   if (!done) throw new Error('run ' + number + ' did not end within 120 s');
-  const native = Native(work, [].concat(run.same), run.order || [].concat(run.same));
+  const native = Native(work, [].concat(run.same), [].concat(run.give || run.drop));
   const shown = await browser.Evaluate(Shown);
   const label = 'run ' + number + ' (' + (run.drop || run.give.join(' + ')) + '): ';
   Check(label + 'the run ended', () => assert.strictEqual(shown.failed, ''));
@@ -513,16 +521,20 @@ async function CheckRun(browser, work, run, number, language) {
     assert.ok(shown.focused, 'the result does not have the focus');
     assert.ok(shown.visible, 'the result and "Save all" are not on the screen');
   });
+  Check(label + 'the page tells the story d88info tells of the same images, in its language', () => {
+    const words = native.story.map((line) => language.startsWith('ja') ? line.ja : line.en);
+    assert.deepStrictEqual([shown.headline, ...shown.details], words);
+  });
   if (!run.trouble) {
-    Check(label + 'nothing is said of missing files when none is', () => assert.deepStrictEqual(shown.details, []));
+    Check(label + 'nothing more is said when every file is cut', () => assert.deepStrictEqual(shown.details, []));
   }
-  if (run.missing) {
-    Check(label + 'each missing file is named with its reason', () => {
-      const named = shown.missing.map((item) => item.split(/[（ (]/)[0]);
-      assert.deepStrictEqual(named, run.missing);
-      for (const item of shown.missing) assert.match(item, /トラック \d+/);
-      const cut = shown.rows.map((row) => row[0]);
-      for (const file of run.missing) assert.ok(!cut.includes(file), file + ' is offered');
+  if (run.details) {
+    Check(label + 'what went wrong is said', () => assert.match(shown.details.join('\n'), run.details));
+  }
+  if (language.startsWith('ja')) {
+    Check(label + 'no English words inside the Japanese lines', () => {
+      for (const line of [shown.headline, ...shown.details])
+        assert.doesNotMatch(line, /\b(looks|archive|image|file)\b/, line);
     });
   }
   Check(label + 'the page follows the browser\'s language', () => assert.strictEqual(shown.language, language.slice(0, 2)));
@@ -550,10 +562,6 @@ async function CheckRun(browser, work, run, number, language) {
   if (run.order) {
     Check(label + 'the set\'s order is listed', () =>
       assert.deepStrictEqual(shown.order.map((line) => line.replace(/ \(.*\)$/, '')), run.order));
-    const sorted = await browser.Evaluate(() => ['Disk 10', 'disk 2', 'Disk 1', 'Disk 02b', 'a',
-      'B', 'Disk 2'].sort(NaturalCompare));
-    Check(label + 'natural name order', () => assert.deepStrictEqual(sorted,
-      ['a', 'B', 'Disk 1', 'Disk 2', 'disk 2', 'Disk 02b', 'Disk 10']));
   }
   if (run.each) {
     // The browser drops downloads that a page starts in quick succession (the
@@ -619,7 +627,12 @@ async function RunCase(engine, name, test, work) {
   try {
     const url = 'file://' + path.resolve(page);
     await browser.Goto(url, kDesktop);
-    for (const [k, run] of test.runs.entries()) await CheckRun(browser, work, run, k + 1, test.language);
+    for (const [k, run] of test.runs.entries()) {
+      // A phone's width: the result and "Save all" must be on its screen too.
+      if (run.phone) await browser.Size(kPhone);
+      await CheckRun(browser, work, run, k + 1, test.language);
+      if (run.phone) await browser.Size(kDesktop);
+    }
     if (test.language.startsWith('ja')) {
       const layout = await browser.Evaluate(Layout);
       Check('Japanese words are kept whole', () => assert.strictEqual(layout.wordbreak, 'keep-all'));
@@ -641,6 +654,16 @@ async function RunCase(engine, name, test, work) {
         for (const words of ['Permission is hereby granted', 'Apache License', 'LLVM Exceptions', 'public domain'])
           assert.ok(licenses.text.includes(words), words + ' is missing');
       });
+    }
+    if (name === 'sample') {
+      // axe's rules of contrast over the whole page, the licenses link among it,
+      // in the page itself.
+      const axe = fs.readFileSync(path.join(Setting('TARVISK_WEB_MODULES'), 'axe-core', 'axe.min.js'), 'utf8');
+      const violations = await browser.Evaluate(new Function(axe + `
+        return axe.run(document, { runOnly: ['color-contrast'] }).then((result) =>
+          result.violations.map((violation) => violation.id + ': ' +
+            violation.nodes.map((node) => node.target.join(' ')).join(', ')));`));
+      Check('every text meets WCAG AA contrast (axe)', () => assert.deepStrictEqual(violations, []));
     }
     if (name === 'sample' && await browser.Touch(kPhone)) {
       const words = await browser.Evaluate(() => document.getElementById('drop').innerText);
