@@ -23,5 +23,8 @@ Options ReadOptions(int argc, char** argv);
 extern const char kInfoUsage[];
 // What --help prints: the usage and what each option does.
 extern const char kInfoHelp[];
+// What a window of d88info's own says, in Japanese and English, when it was
+// started with no image: double-clicked rather than given images by a drop.
+extern const char kInfoDrop[];
 
 #endif

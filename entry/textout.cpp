@@ -84,11 +84,16 @@ bool WriteShiftJis(std::FILE* stream, const std::string& shiftjis) {
   return Write(stream, shiftjis, WideShiftJis);
 }
 #else
+#include "encoding.h"
+#include "terminal.h"
+
 bool WriteText(std::FILE* stream, const std::string& utf8) {
   return WriteBytes(stream, utf8);
 }
 
 bool WriteShiftJis(std::FILE* stream, const std::string& shiftjis) {
+  if (ShowsCharacters(stream))
+    return WriteBytes(stream, DecodeShiftJis(shiftjis));
   return WriteBytes(stream, shiftjis);
 }
 #endif

@@ -16,7 +16,8 @@ bool WriteText(std::FILE* stream, const std::string& utf8);
 // `stream`; false when it could not be written. A file or a pipe gets these very
 // bytes, each line ending as the stream's text mode ends it; a Windows console
 // gets the characters they stand for, through its wide interface, whatever its
-// code page.
+// code page; a POSIX terminal whose locale reads UTF-8 gets them in UTF-8
+// (terminal.h).
 bool WriteShiftJis(std::FILE* stream, const std::string& shiftjis);
 
 #endif

@@ -269,8 +269,9 @@ TEST_F(CutterTest, CommandLineAndOpenErrors) {
   folder.prepare = [](const ScratchFolder& f) { mkdir((f / "folder").c_str(), 0755); };
   for (const Case& c : {
            Case("no argument", {}, usage),
-           // There are no options: "-h" is a path, and there is no such file.
-           Case("missing file", {"-h"}, cannotopen),
+           // Help is "-h" or "--help" alone; any other word is a path, and there is no
+           // such file.
+           Case("missing file", {"-x"}, cannotopen),
            folder,
            Case("empty file", {"image.d88"}, Expected(), Bytes()),
        })

@@ -925,6 +925,50 @@ TEST_F(D88InfoTest, ListsImagesNamedInAnyScript) {
   if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
+// Started from Explorer, d88info.exe has a console window of its own, which waits
+// for Enter before it closes. Double-clicked, with no image, it gives its usage and
+// says to drop images onto it, as tarvisk.exe does; given images, it shows their
+// listing and nothing more. Under Wine a program on a terminal of its own is in
+// that place.
+TEST_F(D88InfoTest, AWindowOfItsOwn) {
+  if (!kWindows) GTEST_SKIP() << "a console window of its own is a Windows program's";
+  const std::string enter =
+      "Enter キーを押すと閉じます。 / Press Enter to close this window.";
+  ScratchFolder folder;
+  ASSERT_TRUE(WriteBytes(folder / "empty.d88", Bytes()));
+  std::string listing = Info(folder, {"empty.d88"}).out;
+  for (size_t at; (at = listing.find("\r\n")) != std::string::npos;)
+    listing.replace(at, 2, "\n");
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::string shown;  // before the line that asks for Enter
+  };
+  const Case cases[] = {
+      {{},
+       1,
+       "Usage: d88info [--brief | --json] [--tracks] [--] d88file...\n\n"
+       "D88 イメージファイルをこのプログラムにドロップすると、中身を表示します。\n"
+       "Drop D88 image files onto this program to see what they hold.\n"},
+      {{"empty.d88"}, 0, listing + "\n"},
+  };
+  std::string skipped =
+      ForEachNameLocale([&](const std::string& locale, const std::string& words) {
+        for (const Case& c : cases) {
+          SCOPED_TRACE(std::to_string(c.args.size()) + " images" + words);
+          RunOptions options;
+          options.locale = locale;
+          options.timelimit = 60;
+          std::vector<std::string> command = ProgramCommand("d88info");
+          command.insert(command.end(), c.args.begin(), c.args.end());
+          RunResult result = RunOnTerminal(command, folder.Path(), options, enter);
+          EXPECT_EQ(result.status, c.status);
+          EXPECT_EQ(result.out, c.shown + enter + "\n");
+        }
+      });
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
+}
+
 // A command prompt on Windows passes wildcards through as typed: d88info expands
 // them itself, to the names they match, sorted regardless of case; a pattern that
 // matches nothing is reported as a missing file would be.

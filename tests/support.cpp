@@ -331,6 +331,7 @@ RunResult RunOnTerminal(const std::vector<std::string>& command,
   close(terminal);
   if (ended && WIFEXITED(status)) result.status = WEXITSTATUS(status);
   result.out = Screen(written);
+  result.terminal = written;
   return result;
 }
 

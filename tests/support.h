@@ -33,6 +33,8 @@ struct RunResult {
   std::string out;
   std::string err;
   bool killed = false;  // still running at the time limit, and killed
+  // On a terminal (RunOnTerminal): every byte the program wrote to it, as written.
+  std::string terminal;
 };
 
 // How a program is started, where it differs from the usual: standard input from
