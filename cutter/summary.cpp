@@ -105,6 +105,7 @@ bool WantsWhy(Say say) {
 std::string CutSummary(const CutReport& report, const std::string& folder) {
   std::string text;
   bool why = false;
+  bool named = false;  // the output folder
   for (const StoryLine& line : StoryLines(Story(report.plan, report.verdict))) {
     for (const Sentence& sentence : line.sentences) why = why || WantsWhy(sentence.say);
     // Short lines hold both languages, "Japanese / English"; long ones take a line
@@ -114,9 +115,15 @@ std::string CutSummary(const CutReport& report, const std::string& folder) {
       text += both + "\n";
     else
       text += Wrapped(line.ja) + Wrapped(line.en);
-    if (line.sentences[0].say == Say::filescut)
+    // Where the files went, or where they could not go.
+    bool unwritten = false;
+    for (const Sentence& sentence : line.sentences)
+      unwritten = unwritten || sentence.say == Say::unwritten;
+    if (line.sentences[0].say == Say::filescut || (unwritten && !named)) {
       text +=
           Wrapped(std::string(kOutputFolderJa) + " / " + kOutputFolderEn + ": " + folder);
+      named = true;
+    }
   }
   if (why) text += Wrapped(Parts(kSeeWhyJa)) + Wrapped(kSeeWhyEn);
   return text;

@@ -66,8 +66,11 @@ constexpr SayRow kRows[] = {
      "{n} file{s} could not be read whole, as the disk is damaged: {files}",
      "ディスクが|壊れていて、|{n} 個の|ファイルを|最後まで|読めません: {files}"},
     {Say::unwritten, "unwritten", "n",
-     "{n} file{s} could not be written (see the messages above)",
-     "{n} 個の|ファイルを|書き込めませんでした（上の|メッセージを|参照）"},
+     "{n} file{s} could not be written into the output folder (see the messages "
+     "above); make sure it is not read-only and has room, then cut again",
+     "{n} "
+     "個の|ファイルを|出力先フォルダに|書き込めませんでした（上の|メッセージを|参照）。|"
+     "読み取り専用でないか、|空きが|あるかを|確かめて、|もう一度|切り出してください"},
     {Say::nodisk1, "no_disk1", "",
      "Disk 2 is cut without Disk 1, so its music files start at MUS00; give the images "
      "of "

@@ -298,8 +298,13 @@ TEST(SummaryTest, SaysWhatTheRunDid) {
        {{"set.d88", Concat({disk2})}},
        1,
        "9 個のファイルを切り出しました。 / 9 files cut.\n" + kFolder +
-           "1 個のファイルを書き込めませんでした（上のメッセージを参照）。\n"
-           "1 file could not be written (see the messages above).\n" +
+           "1 "
+           "個のファイルを出力先フォルダに書き込めませんでした（上のメッセージを参照）。"
+           "\n"
+           "読み取り専用でないか、空きがあるかを確かめて、もう一度切り出してください。\n"
+           "1 file could not be written into the output folder (see the messages "
+           "above);\n"
+           "make sure it is not read-only and has room, then cut again.\n" +
            kNoDisk1,
        "MUS00"},
   };
