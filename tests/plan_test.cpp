@@ -213,4 +213,35 @@ TEST_F(PlanTest, TarviskAndD88infoTellOnePlan) {
   }
 }
 
+// Many images under a low limit of open files: one image is open at a time, in
+// planning and in cutting, so every image is read and the set is cut whole.
+TEST_F(PlanTest, ManyImagesUnderALowOpenFileLimit) {
+  if (LineEnd() == "\r\n")
+    GTEST_SKIP() << "the limit is set on the programs of this system";
+  ScratchFolder folder;
+  std::vector<std::string> args;
+  const Bytes disk2 = CompactSetDisk(2).Build();
+  for (int32_t i = 0; i < 100; ++i) {
+    const std::string name = "disk " + std::to_string(i) + ".d88";
+    ASSERT_TRUE(WriteBytes(folder / name, disk2));
+    args.push_back(name);
+  }
+  ASSERT_TRUE(WriteBytes(folder / "Disk 1.d88", CompactSetDisk(1).Build()));
+  args.push_back("Disk 1.d88");
+  RunOptions limited;
+  limited.openfiles = 16;
+  const RunResult info =
+      RunTool("d88info", Join({"--brief"}, args), folder.Path(), limited);
+  EXPECT_EQ(info.status, 0) << info.err;
+  EXPECT_EQ(info.out.find("Disk 1.d88\tdisk 0\tDisk 1"), 0u) << info.out.substr(0, 200);
+  // Every Disk 2 after the first is the same disk, cut once.
+  const RunResult cut = RunTool("tarvisk", args, folder.Path(), limited);
+  EXPECT_EQ(cut.status, 0) << cut.err;
+  std::set<std::string> written;
+  for (const auto& [name, bytes] : folder.Files())
+    if (name.find(".d88") == std::string::npos) written.insert(name);
+  const std::vector<std::string> set = Join({"DRIVER", "SEDAT"}, Names("MUS", 0, 13));
+  EXPECT_EQ(written, std::set<std::string>(set.begin(), set.end()));
+}
+
 }  // namespace

@@ -192,6 +192,11 @@ RunResult RunProgram(const std::vector<std::string>& command, const std::string&
                       static_cast<rlim_t>(options.memorylimit)};
       if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
     }
+    if (options.openfiles >= 0) {
+      rlimit limit = {static_cast<rlim_t>(options.openfiles),
+                      static_cast<rlim_t>(options.openfiles)};
+      if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(127);
+    }
     ExecOrExit(command);
   }
   if (child > 0) setpgid(child, child);

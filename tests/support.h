@@ -50,6 +50,7 @@ struct RunOptions {
   bool errorstooutput = false;
   long filelimit = -1;    // largest file it may write, in bytes
   long memorylimit = -1;  // largest address space it may have, in bytes
+  long openfiles = -1;    // most files it may have open at once
   // Standard output goes into a pipe of which only this many bytes are read
   // before it is closed, as `| head -c N` does; they are what is captured.
   long outputread = -1;
