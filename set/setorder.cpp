@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "encoding.h"
+
 namespace {
 
 // Upper-case letters and what their lower case lies above them: the Latin, Greek
@@ -28,38 +30,9 @@ uint32_t Lower(uint32_t c) {
 // U+DC80 to U+DCFF, which no valid text holds.
 std::u32string Characters(const std::string& text) {
   std::u32string characters;
-  size_t at = 0;
-  while (at < text.size()) {
-    const uint32_t lead = static_cast<unsigned char>(text[at]);
-    size_t length = lead < 0x80                   ? 1
-                    : lead >= 0xC2 && lead < 0xE0 ? 2
-                    : lead >= 0xE0 && lead < 0xF0 ? 3
-                    : lead >= 0xF0 && lead < 0xF5 ? 4
-                                                  : 0;
-    uint32_t c = length == 1   ? lead
-                 : length == 2 ? lead & 0x1F
-                 : length == 3 ? lead & 0x0F
-                               : lead & 0x07;
-    for (size_t i = 1; i < length; ++i) {
-      const uint32_t next =
-          at + i < text.size() ? static_cast<unsigned char>(text[at + i]) : 0;
-      if ((next & 0xC0) != 0x80) {
-        length = 0;
-        break;
-      }
-      c = (c << 6) | (next & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not characters.
-    if ((length == 3 && (c < 0x800 || (c >= 0xD800 && c < 0xE000))) ||
-        (length == 4 && (c < 0x10000 || c > 0x10FFFF)))
-      length = 0;
-    if (length == 0) {
-      characters.push_back(0xDC00 + lead);
-      ++at;
-    } else {
-      characters.push_back(c);
-      at += length;
-    }
+  for (size_t at = 0, length = 0; at < text.size(); at += length) {
+    const uint32_t code = CodePointAt(text, at, length);
+    characters.push_back(length == 1 && code >= 0x80 ? 0xDC00 + code : code);
   }
   return characters;
 }
