@@ -200,7 +200,7 @@ class Job {
     return {
       type: 'job', id: this.id, time: newest,
       images: this.images.map((image, k) => ({ name: this.imagenames[k], size: image.size,
-        folder: !!image.folder })),
+        folder: !!image.folder, file: image.folder ? null : image })),
     };
   }
 
@@ -365,8 +365,9 @@ function Stop(job) {
   Next();
 }
 
-// A block of an image the worker's run needs, read here: in WebKit only the
-// page's thread may read a File of a page opened from disk. The answer goes to
+// A block of an image the worker's run needs, read here where the worker cannot
+// read it itself: in WebKit only the page's thread may read a File of a page
+// opened from disk. The answer goes to
 // the worker that asked, unless it has been replaced since.
 function ReadBlock(from, job, message) {
   const image = job.images[message.image];
@@ -385,6 +386,8 @@ function Receive(from, message) {
   if (message.type === 'read' && job) ReadBlock(from, job, message);
   else if (message.type === 'line' && job) job.Line(message.line);
   else if (message.type === 'progress' && job) job.Progress(message.phase, message.fraction);
+  // Who reads the images, the worker or this page: the tests check each engine's.
+  else if (message.type === 'reads' && job) job.section.dataset.reads = message.direct ? 'worker' : 'page';
   else if (message.type === 'cut' && job) job.Cut(message);
   else if (message.type === 'info' && job) {
     pending.delete(job.id);

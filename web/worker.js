@@ -3,9 +3,11 @@
 // zip writer (fflate), the programs' module (TarviskModule) and their WebAssembly
 // in base64 (tarviskWasm), all inlined into the page at build time.
 //
-// The worker never reads a File itself: in WebKit a worker made from a Blob's URL
-// in a page opened from disk cannot, so the page reads the blocks the programs
-// need and sends them here (see imagereads.js).
+// Where the engine lets a worker read the Files it is sent (Chromium, Firefox),
+// the worker reads the blocks the programs need itself, synchronously, with no
+// round trip. In WebKit a worker made from a Blob's URL in a page opened from
+// disk cannot: there the page reads the blocks and sends them here (see
+// imagereads.js). Each job tries the direct read first and says which it uses.
 'use strict';
 
 // What a run writes to its two streams, as bytes (tarvisk's messages are
@@ -100,6 +102,36 @@ class Blocks {
     this.kept = new Map();  // "image:index" to bytes or null, the least recently used first
     this.asked = new Map();  // "image:index" asked for, to what waits for it
     this.last = new Map();  // image to the block last missed
+    this.files = null;  // the job's Files, where this worker may read them itself
+  }
+  // Whether this worker can read the job's Files: a read of one byte of the
+  // first of them tells.
+  ReadDirectly(files) {
+    const first = files.find((file) => file);
+    if (!first || typeof FileReaderSync !== 'function') return false;
+    try {
+      new FileReaderSync().readAsArrayBuffer(first.slice(0, 1));
+    } catch (error) {
+      return false;
+    }
+    this.files = files;
+    return true;
+  }
+  // A block read here and now; null where the File cannot be read.
+  ReadNow(image, index) {
+    let bytes = null;
+    try {
+      const file = this.files[image];
+      bytes = new Uint8Array(new FileReaderSync().readAsArrayBuffer(
+        file.slice(index * kBlock, (index + 1) * kBlock)));
+    } catch (error) {
+      bytes = null;
+    }
+    this.Keep(image + ':' + index, bytes);
+  }
+  Keep(key, bytes) {
+    this.kept.set(key, bytes);
+    while (this.kept.size > kBlocksKept) this.kept.delete(this.kept.keys().next().value);
   }
   Get(image, index) {
     const key = image + ':' + index;
@@ -120,6 +152,10 @@ class Blocks {
     const missing = [];
     for (let index = Math.floor(start / kBlock); index * kBlock < end; ++index)
       if (this.Get(image, index) === undefined) missing.push(index);
+    if (this.files) {
+      for (const index of missing) this.ReadNow(image, index);
+      return done();
+    }
     if (!missing.length) return done();
     let left = missing.length;
     const arrived = () => {
@@ -140,8 +176,7 @@ class Blocks {
     const waiting = this.asked.get(key);
     if (!waiting) return;  // asked for by a run that has ended
     this.asked.delete(key);
-    this.kept.set(key, bytes);
-    while (this.kept.size > kBlocksKept) this.kept.delete(this.kept.keys().next().value);
+    this.Keep(key, bytes);
     for (const each of waiting) each();
   }
 }
@@ -268,6 +303,8 @@ async function Run(module, job) {
   current = job;
   try {
     const names = job.images.map((image) => image.name);
+    const direct = blocks.ReadDirectly(job.images.map((image) => image.file));
+    postMessage({ type: 'reads', id: job.id, direct });
     progress = new Progress(job.id, 'cut');
     const cut = await Capturing(kCutLimit, (line) => postMessage({ type: 'line', id: job.id, line }),
       () => module.ccall('CutImages', 'number', ['string', 'number', 'array'],

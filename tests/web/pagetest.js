@@ -444,6 +444,7 @@ function Shown() {
     info: text('pre.info'),
     cutoff: text('.cutoff'),
     zip: all ? all.getAttribute('download') : '',
+    reads: job.dataset.reads || '',
     links: [...job.querySelectorAll('a.file')].map((link) => link.getAttribute('download')),
   };
 }
@@ -514,6 +515,10 @@ async function CheckRun(browser, work, run, number, language) {
   const shown = await browser.Evaluate(Shown);
   const label = 'run ' + number + ' (' + (run.drop || run.give.join(' + ')) + '): ';
   Check(label + 'the run ended', () => assert.strictEqual(shown.failed, ''));
+  // Chromium and Firefox let the worker read the Files itself; WebKit, from
+  // disk, only the page.
+  Check(label + 'the images are read where the engine allows', () =>
+    assert.strictEqual(shown.reads, CheckRun.engine === 'webkit' ? 'page' : 'worker'));
   Check(label + 'the result says what happened, first, and takes the focus', () => {
     if (typeof run.headline === 'string') assert.strictEqual(shown.headline, run.headline);
     else assert.match(shown.headline, run.headline);
@@ -623,6 +628,7 @@ async function RunCase(engine, name, test, work) {
   const artifacts = Setting('TARVISK_WEB_ARTIFACTS') || os.tmpdir();
   fs.mkdirSync(artifacts, { recursive: true });
   CheckRun.shot = engine + '-' + name;
+  CheckRun.engine = engine;
   const browser = await (engine === 'webkit' ? WebKitBrowser : PuppeteerBrowser).Open(engine, work, test.language);
   try {
     const url = 'file://' + path.resolve(page);
