@@ -793,11 +793,10 @@ TEST_F(CutterTest, AWindowOfItsOwn) {
   const std::string enter =
       "Enter キーを押すと閉じます。 / Press Enter to close this window.";
   const std::string disk2first =
-      "Disk 1 なしで Disk 2 を切り出したので、曲データの番号は MUS00 "
-      "から始まっています。Disk 1 と Disk 2 のイメージを一緒にドロップすると、2 "
-      "枚を通して番号が付きます。\n"
-      "Disk 2 was cut without Disk 1, so its music files start at MUS00. Drop the images "
-      "of Disk 1 and Disk 2 together to number them as one set.\n";
+      "Disk 1 なしで Disk 2 を切り出すので、曲データの番号は MUS00 から始まります。\n"
+      "Disk 1 と Disk 2 のイメージを一緒に渡すと、2 枚を通して番号が付きます。\n"
+      "Disk 2 is cut without Disk 1, so its music files start at MUS00; give the\n"
+      "images of Disk 1 and Disk 2 together to number them as one set.\n";
   struct Window {
     Case run;
     std::string summary;  // before the line that asks for Enter; "{folder}" for it
@@ -815,7 +814,9 @@ TEST_F(CutterTest, AWindowOfItsOwn) {
       {whole, "16 個のファイルを切り出しました。 / 16 files cut.\n" + folder},
       {formatted,
        "何も切り出していません: フォーマットしただけの空のディスクです。\n"
-       "Nothing was cut: a formatted, empty disk.\n"},
+       "Nothing was cut: a formatted, empty disk.\n"
+       "イメージを d88info.exe にドロップすると、理由が分かります。\n"
+       "Drop the image onto d88info.exe to see why.\n"},
       {disk2,
        "10 個のファイルを切り出しました。 / 10 files cut.\n" + folder + disk2first},
       {two, "16 個のファイルを切り出しました。 / 16 files cut.\n" + folder},
