@@ -168,17 +168,6 @@ struct Disk {
   std::vector<std::string> notwritten;
 };
 
-// The same disk with other data: every byte of every sector inverted but on track
-// 0, which holds the identification sector. A file cut from it differs from the
-// first disk's in every byte.
-DiskBuilder Inverted(DiskBuilder disk) {
-  for (auto& [track, sectors] : disk.tracks)
-    for (SectorRecord& sector : sectors)
-      for (uint8_t& byte : sector.data)
-        if (track != 0) byte ^= 0xFF;
-  return disk;
-}
-
 struct Case {
   Case(std::string name, std::vector<std::string> arguments, Expected expectation,
        std::optional<Bytes> imagefile = std::nullopt)

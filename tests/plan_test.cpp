@@ -20,16 +20,6 @@ namespace {
 using Json = nlohmann::json;
 using PlanTest = ProgramTest;
 
-// The same disk with other data on every track but track 0, which tells which
-// disk of the set it is.
-DiskBuilder Inverted(DiskBuilder disk) {
-  for (auto& [track, sectors] : disk.tracks)
-    for (SectorRecord& sector : sectors)
-      for (uint8_t& byte : sector.data)
-        if (track != 0) byte ^= 0xFF;
-  return disk;
-}
-
 std::vector<std::string> Names(const std::string& prefix, int32_t first, int32_t last) {
   std::vector<std::string> names;
   for (int32_t n = first; n <= last; ++n)

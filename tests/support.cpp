@@ -518,3 +518,11 @@ std::string HexDiff(const Bytes& expected, const Bytes& actual) {
   row("actual:  ", actual);
   return text.str();
 }
+
+DiskBuilder Inverted(DiskBuilder disk) {
+  for (auto& [track, sectors] : disk.tracks)
+    for (SectorRecord& sector : sectors)
+      for (uint8_t& byte : sector.data)
+        if (track != 0) byte ^= 0xFF;
+  return disk;
+}

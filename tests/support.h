@@ -114,4 +114,9 @@ std::string ForEachNameLocale(
 // Empty when equal; else the first differing offset with a hex view of both sides.
 std::string HexDiff(const Bytes& expected, const Bytes& actual);
 
+// The same disk with other data: every byte of every sector inverted but on track
+// 0, which holds the identification sector. A file cut from it differs from the
+// first disk's in every byte.
+DiskBuilder Inverted(DiskBuilder disk);
+
 #endif
