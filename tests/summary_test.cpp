@@ -143,6 +143,10 @@ TEST(SummaryTest, SaysWhatTheRunDid) {
   PutLE32(twomg, 24, 64);
   PutLE32(twomg, 28, 819200);
   const Bytes zip = Concat({ToBytes("PK\x03\x04"), Bytes(100, 0)});
+  // An LZH archive's first header: its method at offset 2, its level at 20.
+  Bytes lzh(200, 0);
+  const std::string method = "-lh5-";
+  std::copy(method.begin(), method.end(), lzh.begin() + 2);
   const Bytes disk1 = CompactSetDisk(1).Build();
   const Bytes disk2 = CompactSetDisk(2).Build();
   struct Case {
@@ -214,6 +218,14 @@ TEST(SummaryTest, SaysWhatTheRunDid) {
        0,
        "何も切り出していません: D88 イメージではありません。ZIP 書庫のようです。\n"
        "Nothing was cut: not a D88 image; it looks like a ZIP archive.\n"
+       "先に展開して、中のイメージを渡してください。\n"
+       "Unpack it first and give the image inside.\n"},
+      // A format named with "an" in English is named bare in Japanese.
+      {"an LZH archive",
+       {{"disks.lzh", lzh}},
+       0,
+       "何も切り出していません: D88 イメージではありません。LZH 書庫のようです。\n"
+       "Nothing was cut: not a D88 image; it looks like an LZH archive.\n"
        "先に展開して、中のイメージを渡してください。\n"
        "Unpack it first and give the image inside.\n"},
       // Its header's data length reads as a disk size: the reader finds a disk in
