@@ -92,7 +92,10 @@ const kBlock = 1 << 20;
 const kBlocksKept = 32;
 // Blocks asked for ahead of a run that reads on: two reads of a File at once take
 // little longer than one.
+// A walk that goes on reading block after block asks for more ahead each time, up
+// to kAheadMost: a long walk waits on the page less and less.
 const kAhead = 2;
+const kAheadMost = 16;
 
 class Blocks {
   constructor() {
@@ -102,6 +105,7 @@ class Blocks {
     this.kept = new Map();  // "image:index" to bytes or null, the least recently used first
     this.asked = new Map();  // "image:index" asked for, to what waits for it
     this.last = new Map();  // image to the block last missed
+    this.ahead = new Map();  // image to how many blocks are asked for ahead
     this.files = null;  // the job's Files, where this worker may read them itself
   }
   // Whether this worker can read the job's Files: a read of one byte of the
@@ -166,8 +170,12 @@ class Blocks {
       this.asked.get(image + ':' + index).push(arrived);
     }
     if (this.last.get(image) === missing[0] - 1) {
-      for (let next = missing[missing.length - 1] + 1; next <= missing[missing.length - 1] + kAhead; ++next)
+      const ahead = Math.min(kAheadMost, 2 * (this.ahead.get(image) || kAhead / 2));
+      this.ahead.set(image, ahead);
+      for (let next = missing[missing.length - 1] + 1; next <= missing[missing.length - 1] + ahead; ++next)
         if (next * kBlock < size) this.Ask(id, image, next);
+    } else {
+      this.ahead.delete(image);
     }
     this.last.set(image, missing[missing.length - 1]);
   }
