@@ -1,5 +1,6 @@
 #include "arguments.h"
 #include "cutter.h"
+#include "savefile.h"
 
 #ifdef _WIN32
 #include "summary.h"
@@ -23,10 +24,13 @@ int wmain(int argc, wchar_t** argv) {
   // No wildcards: every argument is an image path, as typed or dropped.
   WindowsEntry entry;
   entry.summary = Summary;
+  // A stopped run leaves no temporary file behind.
+  entry.onstop = StopSaving;
   return RunWithUtf8Arguments(Run, argc, argv, entry);
 }
 #else
 int main(int argc, char** argv) {
-  return RunWithoutWriteSignals(RunCutter, argc, argv);
+  // A stopped run leaves no temporary file behind.
+  return RunWithoutWriteSignals(RunCutter, argc, argv, StopSaving);
 }
 #endif
