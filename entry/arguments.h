@@ -1,9 +1,10 @@
 // The programs' entry. On POSIX systems it keeps write signals from killing a
-// run, and lets a program tidy up before a stop signal ends it. On Windows the narrow command line holds only what the
-// system's code page can spell, so the wide command line is taken instead and its
-// arguments passed on as UTF-8, which the reader widens again to open a file.
-// Around the run, the entry does what a Windows user needs and a command prompt
-// does not: wildcards, and a window of the program's own that stays open.
+// run, and lets a program tidy up before a stop signal ends it. On Windows the
+// narrow command line holds only what the system's code page can spell, so the
+// wide command line is taken instead and its arguments passed on as UTF-8, which
+// the reader widens again to open a file. Around the run, the entry does what a
+// Windows user needs and a command prompt does not: wildcards, and a window of
+// the program's own that stays open.
 #ifndef ENTRY_ARGUMENTS_H
 #define ENTRY_ARGUMENTS_H
 

@@ -1524,6 +1524,7 @@ TEST_F(D88InfoTest, PathsAScriptCanTrust) {
   const std::vector<Case> cases = {
       {"nel\u0085.d88", "nel\\xC2\\x85.d88", false},
       {"csi\u009B.d88", "csi\\xC2\\x9B.d88", false},
+      {"apc\u009F.d88", "apc\\xC2\\x9F.d88", false},  // the last C1 control
       {"ls\u2028.d88", "ls\\xE2\\x80\\xA8.d88", false},
       {"rlo\u202E.d88", "rlo\\xE2\\x80\\xAE.d88", false},
       {"lri\u2066.d88", "lri\\xE2\\x81\\xA6.d88", false},
@@ -1563,7 +1564,6 @@ TEST_F(D88InfoTest, PathsAScriptCanTrust) {
     EXPECT_EQ(image["disks"].size(), 2u);
   }
 }
-
 
 // Every note of `code` anywhere in a JSON document, in document order.
 void NotesOf(const Json& value, const std::string& code, std::vector<Json>& found) {
@@ -1616,9 +1616,9 @@ TEST_F(D88InfoTest, NoteFieldsHoldTheirFigures) {
   // 0/0/1/1 appears once, and first; then 0/0/3/1 twice, the first ID in file order
   // that repeats, and 0/0/2/1 three times, the lowest that does.
   const Bytes zeros(256, 0);
-  DiskBuilder repeated =
-      Track0({Sector(0, 0, 1, 6, zeros), Sector(0, 0, 3, 6, zeros), Sector(0, 0, 2, 6, zeros),
-              Sector(0, 0, 3, 6, zeros), Sector(0, 0, 2, 6, zeros), Sector(0, 0, 2, 6, zeros)});
+  DiskBuilder repeated = Track0({Sector(0, 0, 1, 6, zeros), Sector(0, 0, 3, 6, zeros),
+                                 Sector(0, 0, 2, 6, zeros), Sector(0, 0, 3, 6, zeros),
+                                 Sector(0, 0, 2, 6, zeros), Sector(0, 0, 2, 6, zeros)});
 
   struct Case {
     std::string what;
@@ -1673,13 +1673,16 @@ TEST_F(D88InfoTest, NoteFieldsHoldTheirFigures) {
        Track0({Sector(0, 0, 1, 3, Bytes(256, 0)), Sector(0, 0, 2, 3, Bytes(100, 0)),
                Sector(0, 0, 3, 3, Bytes(300, 0))})
            .Build(),
-       "data-size", R"({"count": 2, "bytes": 100, "first": {"c": 0, "h": 0, "r": 2, "n": 1}})"},
+       "data-size",
+       R"({"count": 2, "bytes": 100, "first": {"c": 0, "h": 0, "r": 2, "n": 1}})"},
       {"repeated IDs after one that is not", repeated.Build(), "repeated-ids",
        R"({"count": 2, "times": 2, "first": {"c": 0, "h": 0, "r": 3, "n": 1}})"},
       {"single density", flagged([](SectorRecord& sector) { sector.density = 0x40; }),
-       "density", R"({"count": 2, "value": 64, "first": {"c": 0, "h": 0, "r": 2, "n": 1}})"},
-      {"a deleted data mark", flagged([](SectorRecord& sector) { sector.deleted = 0x10; }),
-       "deleted", R"({"count": 2, "value": 16, "first": {"c": 0, "h": 0, "r": 2, "n": 1}})"},
+       "density",
+       R"({"count": 2, "value": 64, "first": {"c": 0, "h": 0, "r": 2, "n": 1}})"},
+      {"a deleted data mark",
+       flagged([](SectorRecord& sector) { sector.deleted = 0x10; }), "deleted",
+       R"({"count": 2, "value": 16, "first": {"c": 0, "h": 0, "r": 2, "n": 1}})"},
       {"a status from the drive",
        flagged([](SectorRecord& sector) { sector.status = 0xB0; }), "status",
        R"({"count": 2, "value": 176, "first": {"c": 0, "h": 0, "r": 2, "n": 1}})"},
@@ -1713,7 +1716,8 @@ TEST_F(D88InfoTest, OtherIdsAndMore) {
     return Track0(sectors).Build();
   };
   std::string eight;
-  for (int c = 1; c <= 8; ++c) eight += (c > 1 ? ", " : "") + std::to_string(c) + "/0/16/1";
+  for (int c = 1; c <= 8; ++c)
+    eight += (c > 1 ? ", " : "") + std::to_string(c) + "/0/16/1";
   struct Case {
     int count;
     std::string line;
@@ -1721,7 +1725,8 @@ TEST_F(D88InfoTest, OtherIdsAndMore) {
   };
   const std::vector<Case> cases = {
       {8, "  note: track 0 holds R 16 only as " + eight + ", not as 0/0/16/1", 0},
-      {9, "  note: track 0 holds R 16 only as " + eight + ", and more, not as 0/0/16/1", 1},
+      {9, "  note: track 0 holds R 16 only as " + eight + ", and more, not as 0/0/16/1",
+       1},
       {30, "  note: track 0 holds R 16 only as " + eight + ", and more, not as 0/0/16/1",
        1},
   };
@@ -1774,8 +1779,10 @@ TEST_F(D88InfoTest, RunsIntoTheInnerListing) {
   const Json document = Parse(Info(folder, {"--json", "--tracks", "image.d88"}));
   const Json& tracks = document["images"][0]["disks"][0]["tracks"];
   ASSERT_EQ(tracks.size(), 4u) << tracks.dump();
-  EXPECT_EQ(tracks[2]["runs_into"], Json::parse(R"({"disk": 0, "track": 0, "offset": 730})"));
-  EXPECT_EQ(tracks[3]["runs_into"], Json::parse(R"({"disk": 0, "track": 1, "offset": 770})"));
+  EXPECT_EQ(tracks[2]["runs_into"],
+            Json::parse(R"({"disk": 0, "track": 0, "offset": 730})"));
+  EXPECT_EQ(tracks[3]["runs_into"],
+            Json::parse(R"({"disk": 0, "track": 1, "offset": 770})"));
 }
 
 // The images of `folder` that were opened while it lived, each named once.

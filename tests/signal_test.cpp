@@ -67,7 +67,8 @@ pid_t Start(const ScratchFolder& folder, int ignored) {
     dup2(quiet, 1);
     dup2(quiet, 2);
     std::vector<char*> argv;
-    for (const std::string& word : command) argv.push_back(const_cast<char*>(word.c_str()));
+    for (const std::string& word : command)
+      argv.push_back(const_cast<char*>(word.c_str()));
     argv.push_back(nullptr);
     execvp(argv[0], argv.data());
     _exit(127);
