@@ -1745,14 +1745,14 @@ TEST_F(D88InfoTest, OtherIdsAndMore) {
   }
 }
 
-// Where listings nest, a track that starts inside the inner one is said to run
-// into the inner one, not the one around it; one that starts inside the outer
-// one only, into the outer one.
-TEST_F(D88InfoTest, RunsIntoTheInnerListing) {
-  // Track 0 (inner) at 720: 720, 740. Track 1 (outer) at 704: its first sector's
-  // data holds all of track 0, and its second lies at 800. Track 2 starts between
-  // track 0's sectors, track 3 between track 1's but past track 0's.
-  Bytes nested(820, 0);
+// Where listings nest, a track that starts inside them is said to meet the
+// innermost that holds its start, not one around it: to run into it, or to be the
+// same sectors as it where it starts on one of its headers.
+TEST_F(D88InfoTest, MeetsTheInnermostListing) {
+  // Three listings, each in the first sector's data of the one around it: track 0
+  // (inner) at 720 and 740, track 1 at 704 and 800, track 2 (outer) at 688 and
+  // 900. Tracks 3 to 6 start inside them.
+  Bytes nested(920, 0);
   auto put = [&nested](size_t at, uint8_t c, uint8_t r, uint16_t size) {
     nested[at] = c;
     nested[at + 2] = r;
@@ -1760,29 +1760,37 @@ TEST_F(D88InfoTest, RunsIntoTheInnerListing) {
     PutLE16(nested, at + 4, 2);
     PutLE16(nested, at + 14, size);
   };
+  put(688, 2, 1, 196);
+  put(900, 2, 2, 4);
   put(704, 1, 1, 80);
+  put(800, 1, 2, 4);
   put(720, 0, 1, 4);
   put(740, 0, 2, 4);
-  put(800, 1, 2, 4);
-  PutLE32(nested, 28, 820);
-  const uint32_t entries[] = {720, 704, 730, 770};
-  for (size_t track = 0; track < 4; ++track)
+  PutLE32(nested, 28, 920);
+  const uint32_t entries[] = {720, 704, 688, 730, 770, 800, 850};
+  for (size_t track = 0; track < 7; ++track)
     PutLE32(nested, 32 + 4 * track, entries[track]);
   ScratchFolder folder;
   ASSERT_TRUE(WriteBytes(folder / "image.d88", nested));
   RunResult text = Info(folder, {"--tracks", "image.d88"});
   for (const char* line :
        {"  track 0: 0/0/1/1 0/0/2/1", "  track 1: 1/0/1/1 1/0/2/1",
-        "  track 2: runs into disk 0 track 0 at offset 730, between its sectors",
-        "  track 3: runs into disk 0 track 1 at offset 770, between its sectors"})
+        "  track 2: 2/0/1/1 2/0/2/1",
+        "  track 3: runs into disk 0 track 0 at offset 730, between its sectors",
+        "  track 4: runs into disk 0 track 1 at offset 770, between its sectors",
+        "  track 5: same sectors as disk 0 track 1 from sector 2",
+        "  track 6: runs into disk 0 track 2 at offset 850, between its sectors"})
     EXPECT_TRUE(HasLine(text.out, line)) << line << "\n" << text.out;
   const Json document = Parse(Info(folder, {"--json", "--tracks", "image.d88"}));
   const Json& tracks = document["images"][0]["disks"][0]["tracks"];
-  ASSERT_EQ(tracks.size(), 4u) << tracks.dump();
-  EXPECT_EQ(tracks[2]["runs_into"],
-            Json::parse(R"({"disk": 0, "track": 0, "offset": 730})"));
+  ASSERT_EQ(tracks.size(), 7u) << tracks.dump();
   EXPECT_EQ(tracks[3]["runs_into"],
+            Json::parse(R"({"disk": 0, "track": 0, "offset": 730})"));
+  EXPECT_EQ(tracks[4]["runs_into"],
             Json::parse(R"({"disk": 0, "track": 1, "offset": 770})"));
+  EXPECT_EQ(tracks[5]["same_as"], Json::parse(R"({"disk": 0, "track": 1, "sector": 2})"));
+  EXPECT_EQ(tracks[6]["runs_into"],
+            Json::parse(R"({"disk": 0, "track": 2, "offset": 850})"));
 }
 
 // The images of `folder` that were opened while it lived, each named once.
