@@ -5,6 +5,7 @@
 #include "arguments.h"
 #include "commandline.h"
 #include "cutter.h"
+#include "savefile.h"
 #include "textout.h"
 
 #ifdef _WIN32
@@ -84,10 +85,13 @@ int wmain(int argc, wchar_t** argv) {
   // No wildcards: every argument is an image path, as typed or dropped.
   WindowsEntry entry;
   entry.summary = Summary;
+  // A stopped run leaves no temporary file behind.
+  entry.onstop = StopSaving;
   return RunWithUtf8Arguments(Run, argc, argv, entry);
 }
 #else
 int main(int argc, char** argv) {
-  return RunWithoutWriteSignals(Run, argc, argv);
+  // A stopped run leaves no temporary file behind.
+  return RunWithoutWriteSignals(Run, argc, argv, StopSaving);
 }
 #endif

@@ -13,6 +13,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #ifdef __linux__
@@ -69,6 +70,26 @@ bool CloseFile(int descriptor) {
   return _close(descriptor) == 0;
 }
 
+// The lock alone keeps the handler from a file under way: no mark is needed.
+int CreateOwn(const char* path, bool& taken) {
+  return CreateNew(path, taken);
+}
+
+void Disown() {}
+
+// Held by a SaveFile from its first step to its last, and by StopSaving for good:
+// the handler of Ctrl+C runs on a thread of its own, and cannot remove a file
+// that another thread holds open.
+SRWLOCK saving = SRWLOCK_INIT;
+
+class Saving {
+ public:
+  Saving() { AcquireSRWLockExclusive(&saving); }
+  ~Saving() { ReleaseSRWLockExclusive(&saving); }
+  Saving(const Saving&) = delete;
+  Saving& operator=(const Saving&) = delete;
+};
+
 // Windows keeps the new file's attributes, as it always has.
 void KeepAccess(int, const char*) {}
 
@@ -122,6 +143,32 @@ bool CloseFile(int descriptor) {
   return close(descriptor) == 0;
 }
 
+// Nothing to hold: a signal handler finds the temporary file by its mark.
+class Saving {};
+
+// Set while `temporary` (below) names a file this run created and has neither
+// renamed nor removed; the signal handler reads it.
+volatile sig_atomic_t owned = 0;
+
+// Marks the file as this run's the moment it exists, with every signal held back
+// meanwhile: a stop signal that arrives during the open is delivered when the open
+// returns, which must not be before the mark.
+int CreateOwn(const char* path, bool& taken) {
+  sigset_t all, before;
+  sigfillset(&all);
+  sigprocmask(SIG_BLOCK, &all, &before);
+  int descriptor = CreateNew(path, taken);
+  if (descriptor >= 0) owned = 1;
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  return descriptor;
+}
+
+// Called only once the file has its name or is gone: a signal before the call
+// removes a name that no longer exists, which does nothing.
+void Disown() {
+  owned = 0;
+}
+
 // A replaced file's owner, group and permission bits pass to the new one, each
 // where this process may set it (the owner only as root, the group where it
 // belongs to it), and a set-ID bit only with what it names; a new file keeps
@@ -151,6 +198,11 @@ bool TakeName(const char* from, const char* to) {
 // a name is taken.
 char randompart[17] = "";
 
+// The temporary file's name, kept here for StopSaving, which may not allocate.
+// Named for the file it becomes, so that a user who finds one after a crash knows
+// what it is.
+char temporary[64];
+
 bool DrawRandomPart() {
   unsigned char bytes[8];
   if (!RandomBits(bytes)) return false;
@@ -165,11 +217,10 @@ bool DrawRandomPart() {
 }  // namespace
 
 bool SaveFile(const char* name, const uint8_t* bytes, int32_t size) {
-  // Named for the file it becomes, so that a user who finds one after a crash
-  // knows what it is. The random part, not the process number, keeps runs apart:
-  // two runs in separate containers may both be process 1. A file of the name is
-  // never removed, whoever left it: it may be another run's, still being written.
-  char temporary[64];
+  [[maybe_unused]] Saving saving;
+  // The random part, not the process number, keeps runs apart: two runs in
+  // separate containers may both be process 1. A file of the name is never
+  // removed, whoever left it: it may be another run's, still being written.
   int file = -1;
   for (int attempt = 0; file < 0 && attempt < kNameTries; ++attempt) {
     if ((randompart[0] == '\0' || attempt > 0) && !DrawRandomPart()) return false;
@@ -177,7 +228,7 @@ bool SaveFile(const char* name, const uint8_t* bytes, int32_t size) {
         std::snprintf(temporary, sizeof temporary, "%s.tarvisk-%s.tmp", name, randompart);
     if (length < 0 || length >= static_cast<int>(sizeof temporary)) return false;
     bool taken = false;
-    file = CreateNew(temporary, taken);
+    file = CreateOwn(temporary, taken);
     if (file < 0 && !taken) return false;
   }
   if (file < 0) return false;
@@ -189,8 +240,23 @@ bool SaveFile(const char* name, const uint8_t* bytes, int32_t size) {
   // eight to eleven times slower, and a stopped run, unlike a power cut, loses
   // nothing without it.
   if (!CloseFile(file)) written = false;
-  if (written && TakeName(temporary, name)) return true;
+  if (written && TakeName(temporary, name)) {
+    Disown();
+    return true;
+  }
   // Only the file this run created is removed.
   std::remove(temporary);
+  Disown();
   return false;
 }
+
+#ifdef _WIN32
+void StopSaving() {
+  // Never released: the process ends while this thread holds it.
+  AcquireSRWLockExclusive(&saving);
+}
+#else
+void StopSaving() {
+  if (owned) unlink(temporary);
+}
+#endif

@@ -5,6 +5,7 @@
 
 void Listings::Clear() {
   listings.clear();
+  parents.clear();
   checkpoints.clear();
   spans.clear();
   outermost.clear();
@@ -82,25 +83,19 @@ bool Listings::Exact(D88Image& image, int32_t listing, int64_t position, int32_t
 ListingRef Listings::Find(D88Image& image, int64_t position) {
   ListingRef ref;
   ref.position = position;
-  // The innermost span that holds `position`, where it is the last to start before
-  // it; else the outermost that holds it. A header of an outer span never lies
-  // inside an inner one, which was there first.
-  auto inner = After(spans, position);
-  auto outer = After(outermost, position);
-  if (outer == outermost.begin()) return ref;
-  const int32_t outerlisting = std::prev(outer)->listing;
-  int32_t candidates[2] = {-1, outerlisting};
-  if (inner != spans.begin() && Get(std::prev(inner)->listing).last >= position)
-    candidates[0] = std::prev(inner)->listing;
-  for (const int32_t candidate : candidates) {
-    if (candidate < 0) continue;
-    if (ref.listing < 0) ref.listing = candidate;
-    int32_t index;
-    if (Exact(image, candidate, position, index)) {
-      ref = {candidate, true, index, position};
-      return ref;
-    }
-  }
+  // The innermost span that holds `position`: the last to start before it, or the
+  // nearest span around that one which reaches it. Only its headers can be met
+  // exactly: a header of an outer span never lies inside an inner one, which was
+  // there first.
+  auto last = After(spans, position);
+  if (last == spans.begin()) return ref;
+  int32_t holder = std::prev(last)->listing;
+  while (holder >= 0 && Get(holder).last < position)
+    holder = parents[static_cast<size_t>(holder)];
+  if (holder < 0) return ref;
+  ref.listing = holder;
+  int32_t index;
+  if (Exact(image, holder, position, index)) ref = {holder, true, index, position};
   return ref;
 }
 
@@ -112,11 +107,14 @@ int32_t Listings::EndWalk(Listed listed) {
   const int32_t number = static_cast<int32_t>(listings.size());
   listed.checkpoints = walkcheckpoints;
   listings.push_back(listed);
+  parents.push_back(-1);
   // No span starts where another does: a walk that reaches one stops at once.
   spans.insert(After(spans, listed.first), {listed.first, number});
   // Outermost spans inside this one are now held by it.
   auto from = After(outermost, listed.first - 1);
   auto to = After(outermost, listed.last);
+  for (auto inside = from; inside != to; ++inside)
+    parents[static_cast<size_t>(inside->listing)] = number;
   outermost.insert(outermost.erase(from, to), {listed.first, number});
   clearfrom = 0;
   clearto = -1;

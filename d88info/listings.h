@@ -68,9 +68,9 @@ class Listings {
     if (index % kCheckpointEvery == 0)
       checkpoints.push_back(static_cast<uint32_t>(position));
   }
-  // Which earlier listing the walk reached at `position` (Covered), and whether on
-  // one of its headers: looked up by walking that listing from its checkpoint
-  // before `position`.
+  // Which earlier listing the walk reached at `position` (Covered): the innermost
+  // whose span holds it; and whether on one of its headers, looked up by walking
+  // that listing from its checkpoint before `position`.
   ListingRef Find(D88Image& image, int64_t position);
   // The walk done, as `listed` says: kept for the listings after it, and its
   // number returned, where it listed any header; else -1.
@@ -83,6 +83,9 @@ class Listings {
   bool Exact(D88Image& image, int32_t listing, int64_t position, int32_t& index);
 
   std::vector<Listed> listings;
+  // The listing whose span is the nearest around each one's, or -1: a span is
+  // given one when a later listing's span comes to hold it, and keeps it.
+  std::vector<int32_t> parents;
   std::vector<uint32_t> checkpoints;
   int32_t walkcheckpoints = 0;
   // Every listing's span by its first position, and those no other span holds,

@@ -365,12 +365,40 @@ TEST_F(CutterTest, SeveralImagesAreOneSet) {
   const ImageFile first = {"Disk 1.d88", {{disk1, 1}}};
   const ImageFile second = {"Disk 2.d88", {{disk2, 2}}};
   // The set's two files give what the image joining them gives, but for the
-  // headings.
+  // headings: the program's own files and lines from both are compared.
   const Case joined = Cut("joined", {{disk1, 1}, {disk2, 2}});
   const Case both =
       SetOfFiles("Disk 1 and Disk 2", {first, second}, {"Disk 1.d88", "Disk 2.d88"});
-  for (const auto& [name, bytes] : joined.expected.files)
-    EXPECT_EQ(HexDiff(bytes, both.expected.files.at(name)), "") << name;
+  {
+    ScratchFolder one, two;
+    ASSERT_TRUE(WriteBytes(one / "image.d88", *joined.image));
+    both.prepare(two);
+    const RunResult fromone = RunTool("tarvisk", joined.args, one.Path());
+    const RunResult fromtwo = RunTool("tarvisk", both.args, two.Path());
+    EXPECT_EQ(fromone.status, 0);
+    EXPECT_EQ(fromtwo.status, 0);
+    std::string lines = fromtwo.out;
+    for (const std::string& heading :
+         {Heading(1, 2, "Disk 1.d88"), Heading(2, 2, "Disk 2.d88")}) {
+      const size_t at = lines.find(heading);
+      ASSERT_NE(at, std::string::npos) << heading;
+      lines.erase(at, heading.size());
+    }
+    EXPECT_EQ(lines, fromone.out);
+    std::map<std::string, Bytes> cut = one.Files(), cuttwo = two.Files();
+    cut.erase("image.d88");
+    cuttwo.erase("Disk 1.d88");
+    cuttwo.erase("Disk 2.d88");
+    EXPECT_EQ(cut.size(), 16u);
+    for (const auto& [name, bytes] : cut) {
+      auto found = cuttwo.find(name);
+      if (found == cuttwo.end())
+        ADD_FAILURE() << name << " is not cut from the two files";
+      else
+        EXPECT_EQ(HexDiff(bytes, found->second), "") << name;
+    }
+    EXPECT_EQ(cuttwo.size(), cut.size());
+  }
   // A byte past the last disk of the first image is no disk of it, and does not
   // move the next image's disks.
   ImageFile trailing = first;

@@ -3,7 +3,9 @@
 // command line and errors, hostile images, and the figures of real images made by
 // other tools when they are at hand.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -1592,6 +1594,7 @@ TEST_F(D88InfoTest, PathsAScriptCanTrust) {
   const std::vector<Case> cases = {
       {"nel\u0085.d88", "nel\\xC2\\x85.d88", false},
       {"csi\u009B.d88", "csi\\xC2\\x9B.d88", false},
+      {"apc\u009F.d88", "apc\\xC2\\x9F.d88", false},  // the last C1 control
       {"ls\u2028.d88", "ls\\xE2\\x80\\xA8.d88", false},
       {"rlo\u202E.d88", "rlo\\xE2\\x80\\xAE.d88", false},
       {"lri\u2066.d88", "lri\\xE2\\x81\\xA6.d88", false},
@@ -1629,6 +1632,333 @@ TEST_F(D88InfoTest, PathsAScriptCanTrust) {
     }
     EXPECT_EQ(back, c.path);
     EXPECT_EQ(image["disks"].size(), 2u);
+  }
+}
+
+// Every note of `code` anywhere in a JSON document, in document order.
+void NotesOf(const Json& value, const std::string& code, std::vector<Json>& found) {
+  if (value.is_object() && value.value("code", "") == code && value.contains("fields"))
+    found.push_back(value);
+  if (value.is_structured())
+    for (const Json& item : value) NotesOf(item, code, found);
+}
+
+// Each note's JSON fields hold its figures, each under its own name: a fixture
+// whose figures all differ, so that two fields swapped, or a figure taken from
+// the wrong header, show.
+TEST_F(D88InfoTest, NoteFieldsHoldTheirFigures) {
+  const Bytes plain = Track0({Sector(0, 0, 1, 1, Bytes(256, 0))}).Build();
+  auto second = [&](DiskBuilder disk) { return Concat({plain, disk.Build()}); };
+  auto sized = [](uint32_t size) {
+    DiskBuilder disk;
+    disk.overridesize = true;
+    disk.disksize = size;
+    return disk;
+  };
+  auto entries = [](std::map<int32_t, uint32_t> table) {
+    DiskBuilder disk = Track0({Sector(0, 0, 1, 1, Bytes(256, 0))});
+    disk.trackentries = std::move(table);
+    return disk;
+  };
+  auto flagged = [](void (*set)(SectorRecord&)) {
+    DiskBuilder disk =
+        Track0({Sector(0, 0, 1, 3, Bytes(256, 0)), Sector(0, 0, 2, 3, Bytes(256, 0)),
+                Sector(0, 0, 3, 3, Bytes(256, 0))});
+    set(disk.tracks[0][1]);
+    set(disk.tracks[0][2]);
+    return disk.Build();
+  };
+  // The identification sector's header gives 100 data bytes; the file ends 40 bytes
+  // into the data of another.
+  DiskBuilder datasize = Track0({Sector(0, 0, 16, 1, Bytes(100, 0))});
+  Bytes endsafter = Track0({Sector(0, 0, 16, 1, Bytes(256, 0))}).Build();
+  endsafter.resize(endsafter.size() - 216);
+  Bytes odd(256, 0);
+  odd[9] = 0x80;
+  odd[200] = 0x41;
+  DiskBuilder unreadable0 = Track0({Sector(0, 0, 16, 1, Bytes(256, 0))});
+  unreadable0.trackentries[0] = 0x7FFFFFF0;
+  DiskBuilder others =
+      Track0({Sector(0, 1, 16, 2, Bytes(256, 0)), Sector(3, 0, 16, 2, Bytes(512, 0))});
+  others.tracks[0][1].n = 2;
+  // A header of 16 sectors, alone in the file.
+  DiskBuilder cutoff = Track0({Sector(0, 0, 1, 16, Bytes(256, 0))});
+  // 0/0/1/1 appears once, and first; then 0/0/3/1 twice, the first ID in file order
+  // that repeats, and 0/0/2/1 three times, the lowest that does.
+  const Bytes zeros(256, 0);
+  DiskBuilder repeated = Track0({Sector(0, 0, 1, 6, zeros), Sector(0, 0, 3, 6, zeros),
+                                 Sector(0, 0, 2, 6, zeros), Sector(0, 0, 3, 6, zeros),
+                                 Sector(0, 0, 2, 6, zeros), Sector(0, 0, 2, 6, zeros)});
+
+  struct Case {
+    std::string what;
+    Bytes image;
+    std::string code;
+    const char* fields;  // the note's "fields", as JSON
+  };
+  const std::vector<Case> cases = {
+      {"a file too short", Bytes(100, 0), "file-too-short", R"({"bytes": 100})"},
+      {"bytes after the last disk", Concat({plain, Bytes(10, 0)}), "trailing-bytes",
+       R"({"bytes": 10, "offset": 960})"},
+      {"more than 64 disks", Concat(std::vector<Bytes>(66, plain)), "disk-limit",
+       R"({"bytes": 1920, "offset": 61440})"},
+      {"a negative disk size", second(sized(0xFFFFFF00)), "disk-size-negative",
+       R"({"size": -256})"},
+      {"a disk size below the header", second(sized(100)), "disk-size-small",
+       R"({"size": 100, "header": 688})"},
+      {"a disk past the end of the file", second(sized(2000)), "disk-past-file",
+       R"({"bytes": 1312})"},
+      {"a track inside the header", second(entries({{5, 0x100}})), "track-in-header",
+       R"({"track": 5, "offset": 256, "header": 688})"},
+      {"tracks past the disk size",
+       second(entries({{9, 0x7FFFFFF0}, {6, 0x7FFFFF00}, {12, 5000}})),
+       "tracks-past-size", R"({"count": 3, "track": 6, "offset": 2147483392})"},
+      {"negative track offsets", second(entries({{8, 0x80000000}, {7, 0xFFFFFF00}})),
+       "tracks-negative", R"({"count": 2, "track": 7, "offset": -256})"},
+      {"track 0 outside the disk", second(unreadable0), "id-track-unreadable",
+       R"({"offset": 2147483632})"},
+      {"R 16 with other IDs", others.Build(), "id-other-ids",
+       R"({"more": 0, "ids": [{"c": 0, "h": 1, "r": 16, "n": 1},
+                              {"c": 3, "h": 0, "r": 16, "n": 2}]})"},
+      {"a short data size", datasize.Build(), "id-data-size", R"({"bytes": 100})"},
+      {"the file ending in its data", endsafter, "id-file-ends", R"({"bytes": 40})"},
+      {"an identification value", Track0({Sector(0, 0, 16, 1, odd)}).Build(), "id-value",
+       R"({"byte": 128, "offset": 9})"},
+      {"a Disk 2 alone", CompactSetDisk(2).Build(), "set-order",
+       R"({"first_file": "MUS00"})"},
+      {"a track cut off", cutoff.Build(), "track-cut-off",
+       R"({"listed": 1, "counted": 16})"},
+      {"a first sector count of 0",
+       Track0({Sector(0, 0, 1, 0, Bytes(256, 0)), Sector(0, 0, 2, 3, Bytes(256, 0)),
+               Sector(0, 0, 3, 3, Bytes(256, 0))})
+           .Build(),
+       "count-zero", R"({"listed": 3})"},
+      {"sector counts that differ",
+       Track0({Sector(0, 0, 1, 3, Bytes(256, 0)), Sector(0, 0, 2, 3, Bytes(256, 0)),
+               Sector(0, 0, 3, 7, Bytes(256, 0)), Sector(0, 0, 4, 4, Bytes(256, 0))})
+           .Build(),
+       "counts-differ",
+       R"({"first": 3, "other": 7, "sector": {"c": 0, "h": 0, "r": 3, "n": 1}})"},
+      {"data sizes other than 128 << N",
+       Track0({Sector(0, 0, 1, 3, Bytes(256, 0)), Sector(0, 0, 2, 3, Bytes(100, 0)),
+               Sector(0, 0, 3, 3, Bytes(300, 0))})
+           .Build(),
+       "data-size",
+       R"({"count": 2, "bytes": 100, "first": {"c": 0, "h": 0, "r": 2, "n": 1}})"},
+      {"repeated IDs after one that is not", repeated.Build(), "repeated-ids",
+       R"({"count": 2, "times": 2, "first": {"c": 0, "h": 0, "r": 3, "n": 1}})"},
+      {"single density", flagged([](SectorRecord& sector) { sector.density = 0x40; }),
+       "density",
+       R"({"count": 2, "value": 64, "first": {"c": 0, "h": 0, "r": 2, "n": 1}})"},
+      {"a deleted data mark",
+       flagged([](SectorRecord& sector) { sector.deleted = 0x10; }), "deleted",
+       R"({"count": 2, "value": 16, "first": {"c": 0, "h": 0, "r": 2, "n": 1}})"},
+      {"a status from the drive",
+       flagged([](SectorRecord& sector) { sector.status = 0xB0; }), "status",
+       R"({"count": 2, "value": 176, "first": {"c": 0, "h": 0, "r": 2, "n": 1}})"},
+  };
+  ScratchFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(WriteBytes(folder / "image.d88", c.image));
+    std::vector<Json> found;
+    NotesOf(Parse(Info(folder, {"--json", "image.d88"})), c.code, found);
+    ASSERT_EQ(found.size(), 1u) << c.code;
+    EXPECT_EQ(found[0]["fields"], Json::parse(c.fields)) << found[0].dump();
+    // The sentence says the same figures.
+    const std::string text = found[0]["text"];
+    EXPECT_TRUE(HasLine(Info(folder, {"image.d88"}).out, "  note: " + text) ||
+                HasLine(Info(folder, {"image.d88"}).out, "  note: track 0: " + text) ||
+                HasLine(Info(folder, {"image.d88"}).out, "note: " + text))
+        << text;
+  }
+}
+
+// Track 0 holds R 16 only under other IDs: the note names the first eight, in
+// file order, and says ", and more" only where there are more.
+TEST_F(D88InfoTest, OtherIdsAndMore) {
+  // R 16 under `count` other IDs, C 1 to count.
+  auto others = [](int count) {
+    std::vector<SectorRecord> sectors;
+    for (int c = 1; c <= count; ++c)
+      sectors.push_back(Sector(static_cast<uint8_t>(c), 0, 16,
+                               static_cast<uint16_t>(count), Bytes(256, 0)));
+    return Track0(sectors).Build();
+  };
+  std::string eight;
+  for (int c = 1; c <= 8; ++c)
+    eight += (c > 1 ? ", " : "") + std::to_string(c) + "/0/16/1";
+  struct Case {
+    int count;
+    std::string line;
+    int more;
+  };
+  const std::vector<Case> cases = {
+      {8, "  note: track 0 holds R 16 only as " + eight + ", not as 0/0/16/1", 0},
+      {9, "  note: track 0 holds R 16 only as " + eight + ", and more, not as 0/0/16/1",
+       1},
+      {30, "  note: track 0 holds R 16 only as " + eight + ", and more, not as 0/0/16/1",
+       1},
+  };
+  ScratchFolder folder;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.count);
+    ASSERT_TRUE(WriteBytes(folder / "image.d88", others(c.count)));
+    RunResult text = Info(folder, {"image.d88"});
+    EXPECT_TRUE(HasLine(text.out, c.line)) << text.out;
+    std::vector<Json> found;
+    NotesOf(Parse(Info(folder, {"--json", "image.d88"})), "id-other-ids", found);
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]["fields"]["more"], c.more);
+    EXPECT_EQ(found[0]["fields"]["ids"].size(), 8u);
+    EXPECT_EQ(found[0]["fields"]["ids"][7]["c"], 8);
+  }
+}
+
+// Where listings nest, a track that starts inside them is said to meet the
+// innermost that holds its start, not one around it: to run into it, or to be the
+// same sectors as it where it starts on one of its headers.
+TEST_F(D88InfoTest, MeetsTheInnermostListing) {
+  // Three listings, each in the first sector's data of the one around it: track 0
+  // (inner) at 720 and 740, track 1 at 704 and 800, track 2 (outer) at 688 and
+  // 900. Tracks 3 to 6 start inside them.
+  Bytes nested(920, 0);
+  auto put = [&nested](size_t at, uint8_t c, uint8_t r, uint16_t size) {
+    nested[at] = c;
+    nested[at + 2] = r;
+    nested[at + 3] = 1;
+    PutLE16(nested, at + 4, 2);
+    PutLE16(nested, at + 14, size);
+  };
+  put(688, 2, 1, 196);
+  put(900, 2, 2, 4);
+  put(704, 1, 1, 80);
+  put(800, 1, 2, 4);
+  put(720, 0, 1, 4);
+  put(740, 0, 2, 4);
+  PutLE32(nested, 28, 920);
+  const uint32_t entries[] = {720, 704, 688, 730, 770, 800, 850};
+  for (size_t track = 0; track < 7; ++track)
+    PutLE32(nested, 32 + 4 * track, entries[track]);
+  ScratchFolder folder;
+  ASSERT_TRUE(WriteBytes(folder / "image.d88", nested));
+  RunResult text = Info(folder, {"--tracks", "image.d88"});
+  for (const char* line :
+       {"  track 0: 0/0/1/1 0/0/2/1", "  track 1: 1/0/1/1 1/0/2/1",
+        "  track 2: 2/0/1/1 2/0/2/1",
+        "  track 3: runs into disk 0 track 0 at offset 730, between its sectors",
+        "  track 4: runs into disk 0 track 1 at offset 770, between its sectors",
+        "  track 5: same sectors as disk 0 track 1 from sector 2",
+        "  track 6: runs into disk 0 track 2 at offset 850, between its sectors"})
+    EXPECT_TRUE(HasLine(text.out, line)) << line << "\n" << text.out;
+  const Json document = Parse(Info(folder, {"--json", "--tracks", "image.d88"}));
+  const Json& tracks = document["images"][0]["disks"][0]["tracks"];
+  ASSERT_EQ(tracks.size(), 7u) << tracks.dump();
+  EXPECT_EQ(tracks[3]["runs_into"],
+            Json::parse(R"({"disk": 0, "track": 0, "offset": 730})"));
+  EXPECT_EQ(tracks[4]["runs_into"],
+            Json::parse(R"({"disk": 0, "track": 1, "offset": 770})"));
+  EXPECT_EQ(tracks[5]["same_as"], Json::parse(R"({"disk": 0, "track": 1, "sector": 2})"));
+  EXPECT_EQ(tracks[6]["runs_into"],
+            Json::parse(R"({"disk": 0, "track": 2, "offset": 850})"));
+}
+
+// The images of `folder` that were opened while it lived, each named once.
+class OpenWatch {
+ public:
+  explicit OpenWatch(const ScratchFolder& folder)
+      : watch(inotify_init1(IN_NONBLOCK | IN_CLOEXEC)) {
+    if (watch >= 0 && inotify_add_watch(watch, folder.Path().c_str(), IN_OPEN) < 0) {
+      close(watch);
+      watch = -1;
+    }
+  }
+  ~OpenWatch() {
+    if (watch >= 0) close(watch);
+  }
+  OpenWatch(const OpenWatch&) = delete;
+  OpenWatch& operator=(const OpenWatch&) = delete;
+  bool Watching() const { return watch >= 0; }
+  // What has been opened since the last call, and how many opens there were;
+  // `overflow` when events were lost.
+  std::set<std::string> Opened(bool& overflow) {
+    size_t opens = 0;
+    return Opened(overflow, opens);
+  }
+  std::set<std::string> Opened(bool& overflow, size_t& opens) {
+    std::set<std::string> names;
+    overflow = false;
+    opens = 0;
+    alignas(inotify_event) char events[65536];
+    for (;;) {
+      const ssize_t got = read(watch, events, sizeof events);
+      if (got <= 0) break;
+      for (ssize_t at = 0; at < got;) {
+        const inotify_event* event = reinterpret_cast<const inotify_event*>(events + at);
+        if (event->mask & IN_Q_OVERFLOW) overflow = true;
+        if (event->len > 0) names.insert(event->name);
+        if (event->len > 0) ++opens;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
+    }
+    return names;
+  }
+
+ private:
+  int watch;
+};
+
+// Once standard output is gone, d88info stops at the write that failed. Every
+// image is opened to plan the run before the first line (the plan decides the
+// order); after that it lists no more images than fill the output written before
+// that write (a buffer, and a pipe, well under 64 KiB), not every image it was
+// given, and its one message is that standard output could not be written.
+TEST_F(D88InfoTest, StopsWhenItsOutputIsGone) {
+  ScratchFolder folder;
+  OpenWatch watch(folder);
+  if (!watch.Watching()) GTEST_SKIP() << "no inotify here to see which files are opened";
+  ASSERT_TRUE(WriteBytes(folder / "a.d88", SetImage()));
+  constexpr int kImages = 2000;
+  std::vector<std::string> names;
+  for (int i = 0; i < kImages; ++i) {
+    names.push_back("i" + std::to_string(i) + ".d88");
+    ASSERT_EQ(link((folder / "a.d88").c_str(), (folder / names.back()).c_str()), 0);
+  }
+  RunOptions closed;
+  closed.closeoutput = true;
+  RunOptions head;
+  head.outputread = 1;
+  for (const std::string style : {"--brief", "--json"}) {
+    SCOPED_TRACE(style);
+    bool overflow = false;
+    watch.Opened(overflow);
+    // What one image adds to the output.
+    const size_t each = Info(folder, {style, names[0], names[0]}).out.size() -
+                        Info(folder, {style, names[0]}).out.size();
+    watch.Opened(overflow);
+    const size_t most = (64 << 10) / each + 2;
+    ASSERT_LT(most, static_cast<size_t>(kImages) / 2);
+    std::vector<std::string> args = {style};
+    args.insert(args.end(), names.begin(), names.end());
+    // The opens of a whole run: the plan's, then one for each image listed.
+    RunOptions whole;
+    whole.output = "/dev/null";
+    EXPECT_EQ(Info(folder, args, whole).status, 0);
+    size_t all = 0;
+    watch.Opened(overflow, all);
+    ASSERT_FALSE(overflow);
+    ASSERT_GE(all, 2u * kImages);
+    for (const RunOptions& options : {closed, head}) {
+      SCOPED_TRACE(options.closeoutput ? "standard output closed" : "read by head -c 1");
+      RunResult result = Info(folder, args, options);
+      EXPECT_EQ(result.status, 1);
+      EXPECT_EQ(result.err, WithLineEnds("cannot write standard output\n"));
+      size_t opens = 0;
+      watch.Opened(overflow, opens);
+      ASSERT_FALSE(overflow);
+      EXPECT_GT(opens, all - kImages);
+      EXPECT_LE(opens, all - kImages + most) << "images listed after the output was gone";
+    }
   }
 }
 

@@ -81,8 +81,11 @@ TEST(EncodingTest, OnlyValidUtf8PassesAndControlsAreShownEscaped) {
 // break, move or turn a line are their UTF-8 bytes, and a backslash that would
 // read as such an escape is \x5C; any other backslash, as in a Windows path, stays.
 TEST(EncodingTest, EveryEscapeIsAByte) {
-  EXPECT_EQ(Shown("\u0085\u009B\u00A0\u2028\u2029\u202A\u202E\u2066\u2069\u206A"),
-            "\\xC2\\x85\\xC2\\x9B\u00A0\\xE2\\x80\\xA8\\xE2\\x80\\xA9\\xE2\\x80\\xAA"
+  // C1 controls, first and last, then the character after them.
+  EXPECT_EQ(Shown("\u0080\u0085\u009B\u009F\u00A0"),
+            "\\xC2\\x80\\xC2\\x85\\xC2\\x9B\\xC2\\x9F\u00A0");
+  EXPECT_EQ(Shown("\u2028\u2029\u202A\u202E\u2066\u2069\u206A"),
+            "\\xE2\\x80\\xA8\\xE2\\x80\\xA9\\xE2\\x80\\xAA"
             "\\xE2\\x80\\xAE\\xE2\\x81\\xA6\\xE2\\x81\\xA9\u206A");
   EXPECT_EQ(ValidUtf8("C:\\disks\\x41.d88"), "C:\\disks\\x5Cx41.d88");
   EXPECT_EQ(ValidUtf8("\\xF\\\\xab\\"), "\\xF\\\\x5Cxab\\");
@@ -105,6 +108,8 @@ TEST(JsonWriterTest, EveryEscape) {
            {"\b\f\n\r\t", "\"\\b\\f\\n\\r\\t\""},
            {std::string("\x00\x01\x1F\x7F", 4), "\"\\u0000\\u0001\\u001f\\u007f\""},
            {"/ \u00E9 \U0001F3B5", "\"/ \u00E9 \U0001F3B5\""},
+           // C1 controls, first and last, and the character after them.
+           {"\u0080\u009F\u00A0", "\"\\u0080\\u009f\u00A0\""},
        }) {
     EXPECT_EQ(JsonString(c.text), c.json);
     EXPECT_EQ(nlohmann::json::parse(c.json).get<std::string>(), c.text);

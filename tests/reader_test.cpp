@@ -1,8 +1,10 @@
 // The reader against images built in code: the walk of disks, selection, sector
 // search, runs across track ends, track listing, and damaged files.
 #include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +20,39 @@
 #include "trackwalks.h"
 
 namespace {
+
+// What `step` gives when run by the user nobody, in a child process, as a value of
+// plain bytes; `why` says why it could not be run so.
+template <typename Step>
+auto AsNobody(Step step, std::string& why) -> decltype(step()) {
+  using Result = decltype(step());
+  Result result{};
+  int channel[2];
+  if (pipe(channel) != 0) {
+    why = "no pipe";
+    return result;
+  }
+  const pid_t child = fork();
+  if (child == 0) {
+    close(channel[0]);
+    // 65534: nobody and nogroup, on every common Linux.
+    if (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0) _exit(2);
+    const Result got = step();
+    const bool sent =
+        write(channel[1], &got, sizeof got) == static_cast<ssize_t>(sizeof got);
+    _exit(sent ? 0 : 3);
+  }
+  close(channel[1]);
+  const bool received = child > 0 && read(channel[0], &result, sizeof result) ==
+                                         static_cast<ssize_t>(sizeof result);
+  close(channel[0]);
+  int status = 0;
+  if (child > 0) waitpid(child, &status, 0);
+  if (!received)
+    why = WIFEXITED(status) && WEXITSTATUS(status) == 2 ? "cannot become nobody"
+                                                        : "the child did not answer";
+  return result;
+}
 
 DiskBuilder NamedDisk(const std::string& name) {
   DiskBuilder disk;
@@ -105,6 +140,9 @@ TEST_F(ReaderTest, OpenSaysWhyItFails) {
   const std::string locked = folder / "locked";
   ASSERT_TRUE(WriteBytes(locked, NamedDisk("LOCKED").Build()));
   ASSERT_EQ(chmod(locked.c_str(), 0), 0);
+  // Written here: the cases below may run as a user who cannot write.
+  const std::string before = folder / "before";
+  ASSERT_TRUE(WriteBytes(before, NamedDisk("BEFORE").Build()));
   struct Case {
     const char* what;
     std::string path;
@@ -119,20 +157,45 @@ TEST_F(ReaderTest, OpenSaysWhyItFails) {
       {"a path through a file", folder / "plain/image.d88", Kind::unreadable, ENOTDIR},
       {"a file it may not read", locked, Kind::denied, EACCES},
   };
+  // What an open that fails leaves: why, no disk, and nothing to select.
+  struct Outcome {
+    int kind, error, disks;
+    bool selected;
+  };
+  auto failed = [this, &before](const std::string& tried) {
+    Outcome outcome = {-1, -1, -1, true};
+    if (!image->Open(before.c_str()) || !image->SelectDisk(0)) return outcome;
+    if (image->Open(tried.c_str())) return outcome;
+    return Outcome{static_cast<int>(image->GetOpenFailure().kind),
+                   image->GetOpenFailure().error, image->GetDiskCount(),
+                   image->SelectDisk(0)};
+  };
+  std::string skipped;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    // Root reads a file of any mode.
-    if (c.kind == Kind::denied && geteuid() == 0) continue;
-    ASSERT_TRUE(OpenImage(NamedDisk("BEFORE").Build()));
-    ASSERT_TRUE(image->SelectDisk(0));
-    EXPECT_FALSE(image->Open(c.path.c_str()));
-    EXPECT_EQ(image->GetOpenFailure().kind, c.kind);
-    EXPECT_EQ(image->GetOpenFailure().error, c.error);
-    EXPECT_EQ(image->GetDiskCount(), 0);
-    EXPECT_FALSE(image->SelectDisk(0));
+    Outcome outcome;
+    if (c.kind == Kind::denied && geteuid() == 0) {
+      // Root reads a file of any mode: the case is tried as nobody, in a child, in
+      // a folder it may pass through.
+      ASSERT_EQ(chmod(folder.Path().c_str(), 0711), 0);
+      std::string why;
+      outcome = AsNobody([&] { return failed(c.path); }, why);
+      if (!why.empty()) {
+        skipped =
+            "as root, and cannot try \"" + std::string(c.what) + "\" as nobody: " + why;
+        continue;
+      }
+    } else {
+      outcome = failed(c.path);
+    }
+    EXPECT_EQ(outcome.kind, static_cast<int>(c.kind));
+    EXPECT_EQ(outcome.error, c.error);
+    EXPECT_EQ(outcome.disks, 0);
+    EXPECT_FALSE(outcome.selected);
   }
   ASSERT_TRUE(image->Open((folder / "plain").c_str()));
   EXPECT_EQ(image->GetOpenFailure().kind, Kind::none);
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 // A new file forgets the old one whole: its disk, and what was learnt of its

@@ -260,6 +260,14 @@ RunResult RunProgram(const std::vector<std::string>& command, const std::string&
   if (ended && WIFEXITED(status)) result.status = WEXITSTATUS(status);
   if (options.output.empty() && drain[0] < 0) result.out = ReadText(outpath);
   result.err = ReadText(errpath);
+  // What a runner (Wine) says of itself goes into the test's log, so that a run
+  // it failed to start or ended is told from a failure of the program's own,
+  // whether or not the case looks at standard error.
+  if (!Setting("TARVISK_RUNNER", "").empty() && result.status != 0 &&
+      (result.err.find("wine") != std::string::npos ||
+       result.err.find("err:") != std::string::npos))
+    std::printf("%s ended with %d, and said:\n%s\n", command[0].c_str(), result.status,
+                result.err.c_str());
   return result;
 }
 
