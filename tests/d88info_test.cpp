@@ -65,7 +65,9 @@ bool HasLine(const std::string& text, const std::string& line) {
 // The JSON document of a run; a failure when it is not one.
 Json Parse(const RunResult& result) {
   Json document = Json::parse(result.out, nullptr, false);
-  EXPECT_FALSE(document.is_discarded()) << "not JSON:\n" << result.out;
+  EXPECT_FALSE(document.is_discarded())
+      << "not JSON (status " << result.status << (result.killed ? ", killed" : "")
+      << "):\n" << result.out << "\nstandard error:\n" << result.err;
   return document;
 }
 
@@ -835,7 +837,9 @@ TEST_F(D88InfoTest, NamesInOneEncoding) {
     disk.name = c.name;
     ASSERT_TRUE(WriteBytes(folder / "image.d88", disk.Build()));
     RunResult result = Info(folder, {"image.d88"});
-    EXPECT_TRUE(HasLine(result.out, "  name: " + c.text)) << result.out;
+    EXPECT_TRUE(HasLine(result.out, "  name: " + c.text))
+        << "status " << result.status << (result.killed ? ", killed" : "") << ":\n"
+        << result.out << "\nstandard error:\n" << result.err;
     Json document = Parse(Info(folder, {"--json", "image.d88"}));
     EXPECT_EQ(document["images"][0]["disks"][0]["name"], c.json);
   }
