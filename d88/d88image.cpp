@@ -294,10 +294,13 @@ ListingEnd D88Image::ListFrom(int64_t start, int32_t first, int32_t most, Take t
   if (most <= 0) return ListingEnd::limit;
   ListingEnd end = ListingEnd::fileend;
   int32_t listed = 0;
+  // Every header decoded, the one the visitor stops before included.
+  int64_t decoded = 0;
   StepHeaders(start, false, [&](int64_t position, const uint8_t* bytes, int64_t length) {
     for (int64_t at = 0;;) {
       D88SectorHeader header;
       DecodeSectorHeader(bytes + at, header);
+      ++decoded;
       if (!take(position + at, listed, header)) {
         end = ListingEnd::stopped;
         return Reach{-1, 0};
@@ -317,6 +320,7 @@ ListingEnd D88Image::ListFrom(int64_t start, int32_t first, int32_t most, Take t
       at = next;
     }
   });
+  headersread += decoded;
   return end;
 }
 
@@ -332,7 +336,6 @@ int32_t D88Image::ListTrack(int32_t track, int32_t most, Take take) {
     ++listed;
     return true;
   });
-  headersread += listed;
   return listed;
 }
 

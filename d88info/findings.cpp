@@ -226,7 +226,7 @@ bool Inspector::InspectTrack(D88Image& image, int32_t disk, int32_t track,
   TrackWalk walk(listings, headers);
   listings.BeginWalk();
   const ListingEnd end = image.ListHeaders(start, 0, kMaxListed, walk);
-  if (end == ListingEnd::stopped) findings.reached = listings.Find(image, walk.stoppedat);
+  if (end == ListingEnd::stopped) findings.reached = listings.Find(walk.stoppedat);
   if (findings.reached.listing >= 0) {
     const Listed& reached = listings.Get(findings.reached.listing);
     findings.reacheddisk = reached.disk;
@@ -300,23 +300,38 @@ void Inspector::TrackNotes(int32_t listed, ListingEnd end, std::vector<Note>& no
       NoteCode::datasize, notes);
 
   // IDs that appear more than once: a search finds the first of each. Counted on
-  // a sorted copy, then named by the first header in file order whose ID repeats.
-  if (ids.size() < static_cast<size_t>(listed)) ids.resize(static_cast<size_t>(listed));
-  for (int32_t i = 0; i < listed; ++i)
-    ids[static_cast<size_t>(i)] = Id(headers[static_cast<size_t>(i)]);
-  std::sort(ids.begin(), ids.begin() + listed);
+  // the runs of one ID in file order (a long track is mostly such runs), sorted
+  // and merged by ID, then named by the first header in file order whose ID
+  // repeats.
+  ids.clear();
+  for (int32_t i = 0; i < listed; ++i) {
+    const uint32_t id = Id(headers[static_cast<size_t>(i)]);
+    if (!ids.empty() && ids.back().id == id)
+      ++ids.back().times;
+    else
+      ids.push_back({id, 1});
+  }
+  std::sort(ids.begin(), ids.end(),
+            [](const IdTimes& a, const IdTimes& b) { return a.id < b.id; });
+  size_t merged = 0;
+  for (const IdTimes& run : ids) {
+    if (merged > 0 && ids[merged - 1].id == run.id)
+      ids[merged - 1].times += run.times;
+    else
+      ids[merged++] = run;
+  }
+  ids.resize(merged);
   int32_t repeated = 0;
-  for (int32_t i = 1; i < listed; ++i)
-    if (ids[static_cast<size_t>(i)] == ids[static_cast<size_t>(i) - 1] &&
-        (i == 1 || ids[static_cast<size_t>(i) - 1] != ids[static_cast<size_t>(i) - 2]))
-      ++repeated;
+  for (const IdTimes& id : ids)
+    if (id.times > 1) ++repeated;
   if (repeated > 0) {
     for (int32_t i = 0; i < listed; ++i) {
       const uint32_t id = Id(headers[static_cast<size_t>(i)]);
-      auto range = std::equal_range(ids.begin(), ids.begin() + listed, id);
-      const auto times = range.second - range.first;
-      if (times < 2) continue;
-      Note note = MakeNote(NoteCode::repeatedids, repeated, times);
+      const auto found = std::lower_bound(
+          ids.begin(), ids.end(), id,
+          [](const IdTimes& times, uint32_t key) { return times.id < key; });
+      if (found->times < 2) continue;
+      Note note = MakeNote(NoteCode::repeatedids, repeated, found->times);
       note.id = id;
       notes.push_back(note);
       break;

@@ -129,7 +129,7 @@ Bytes SetImage() {
   return Concat({SetDisk(1).Build(), SetDisk(2).Build()});
 }
 
-Bytes ChainImage() {
+Bytes ChainImage(uint16_t sectorcount) {
   constexpr uint32_t kDiskSize = 64 * 1024;
   DiskBuilder disk;
   disk.name = ToBytes("CHAIN DISK");
@@ -139,7 +139,38 @@ Bytes ChainImage() {
     disk.trackentries[track] = static_cast<uint32_t>(688 + 16 * track);
   Bytes one = disk.Build();
   one.resize(kDiskSize, 0);
+  for (size_t at = 688; at + 16 <= kDiskSize; at += 16) PutLE16(one, at + 4, sectorcount);
   return Concat(std::vector<Bytes>(64, one));
+}
+
+Bytes FarChainImage() {
+  constexpr uint32_t kData = 16384, kHeaders = 257, kDeep = 255;
+  constexpr uint32_t kStride = 16 + kData;
+  const uint32_t deep = 688 + kDeep * kStride;
+  // The disk that leads back lies inside the data of the deep header.
+  const uint32_t back = deep + 16 + 64;
+  DiskBuilder first;
+  first.name = ToBytes("FAR CHAIN");
+  first.overridesize = true;
+  first.disksize = back;
+  first.trackentries[0] = 688;
+  for (int32_t track = 1; track < 164; ++track) first.trackentries[track] = deep;
+  Bytes image = first.Build();
+  SectorRecord sector;
+  sector.c = sector.h = sector.r = sector.n = 0xFF;
+  sector.sectorcount = 0xFFFF;
+  sector.data.assign(kData, 0);
+  for (uint32_t i = 0; i < kHeaders; ++i) {
+    const Bytes record = sector.Encode();
+    image.insert(image.end(), record.begin(), record.end());
+  }
+  DiskBuilder leader;
+  leader.name = ToBytes("BACK");
+  leader.overridesize = true;
+  leader.disksize = static_cast<uint32_t>(-static_cast<int64_t>(back));
+  const Bytes header = leader.Build();
+  std::copy(header.begin(), header.end(), image.begin() + back);
+  return image;
 }
 
 Bytes ToBytes(const std::string& text) {
