@@ -173,6 +173,45 @@ Bytes FarChainImage() {
   return image;
 }
 
+Bytes SharedTailImage(int32_t disks) {
+  constexpr int32_t kTail = 65535, kApart = 1024;
+  std::vector<Bytes> built;
+  for (int32_t k = 0; k < disks; ++k) {
+    const int32_t number = 1 + k % 2;
+    const DiskBuilder set = SetDisk(number);
+    DiskBuilder disk;
+    disk.name = ToBytes("TAIL DISK " + std::to_string(k));
+    disk.overridesize = true;
+    for (const auto& [track, sectors] : set.tracks) {
+      if (!ReadsTrack(number, track)) continue;
+      disk.tracks[track] = sectors;
+      for (SectorRecord& sector : disk.tracks[track]) sector.sectorcount = 0xFFFF;
+    }
+    built.push_back(disk.Build());
+  }
+  // Disk k > 0 lies in the data of tail header k * kApart.
+  SectorRecord empty;
+  empty.c = empty.h = empty.r = empty.n = 0xFF;
+  empty.sectorcount = 0xFFFF;
+  Bytes image = built[0];
+  std::vector<size_t> starts = {0};
+  for (int32_t i = 0; i < kTail; ++i) {
+    const int32_t k = i / kApart;
+    const bool holds = i % kApart == 0 && k > 0 && k < disks;
+    empty.datasize = static_cast<uint16_t>(holds ? built[static_cast<size_t>(k)].size() : 0);
+    const Bytes header = empty.Encode();
+    image.insert(image.end(), header.begin(), header.begin() + 16);
+    if (!holds) continue;
+    starts.push_back(image.size());
+    image.insert(image.end(), built[static_cast<size_t>(k)].begin(),
+                 built[static_cast<size_t>(k)].end());
+  }
+  starts.push_back(image.size());
+  for (size_t k = 0; k + 1 < starts.size(); ++k)
+    PutLE32(image, starts[k] + 28, static_cast<uint32_t>(starts[k + 1] - starts[k]));
+  return image;
+}
+
 Bytes ToBytes(const std::string& text) {
   return Bytes(text.begin(), text.end());
 }

@@ -75,6 +75,13 @@ Bytes ChainImage(uint16_t sectorcount = 0);
 // first: 64 disks, the first one 32 times. Every track after the first listing
 // starts deep inside it, among headers far apart.
 Bytes FarChainImage();
+// `disks` disks of the set, Disk 1 and Disk 2 alternating, each holding only the
+// tracks the cutter reads, whose every header counts 65,535 sectors: each track's
+// walk runs on through the disk's later tracks into one tail of 65,535 empty
+// headers. The first disk lies at the start, the tail after it, and each other
+// disk inside the data of one of the tail's headers, 1,024 apart: its walks join
+// the tail right after that header.
+Bytes SharedTailImage(int32_t disks);
 // Data of `length` bytes that identifies disk, track and sector in a hex dump.
 Bytes SectorText(int32_t disknumber, int32_t track, int32_t r, int32_t length);
 
