@@ -16,14 +16,11 @@ void Listings::BeginWalk() {
   walkruns = static_cast<int32_t>(runs.size());
 }
 
-void Listings::Take(int64_t position, int32_t index) {
-  const int64_t from = previous;
-  previous = position;
+void Listings::NewStep(int64_t from, int64_t position, int32_t index) {
   if (index > 0 && step == 0) {
     step = position - from;
     return;
   }
-  if (index > 0 && position - from == step) return;
   // A new run: at the walk's first header, or at the header before one whose
   // step differs, where the run before ends.
   step = index == 0 ? 0 : position - from;
@@ -43,8 +40,7 @@ auto After(Spans& spans, int64_t position) {
 
 }  // namespace
 
-bool Listings::Covered(int64_t position) {
-  if (position > clearfrom && position < clearto) return false;
+bool Listings::CoveredBeyond(int64_t position) {
   auto after = After(outermost, position);
   int64_t from = std::numeric_limits<int64_t>::min();
   if (after != outermost.begin()) {

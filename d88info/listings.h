@@ -56,11 +56,19 @@ class Listings {
   // Starts a new listing's walk.
   void BeginWalk();
   // Whether the walk, at `position` (growing from call to call), has reached the
-  // span of an earlier listing.
-  bool Covered(int64_t position);
+  // span of an earlier listing. Inline, as Take: a walk asks for every header.
+  bool Covered(int64_t position) {
+    if (position > clearfrom && position < clearto) return false;
+    return CoveredBeyond(position);
+  }
   // The walk lists the header at `position`, its `index`th: kept as one more step
   // of the run of equally spaced headers it continues, or as the start of one.
-  void Take(int64_t position, int32_t index);
+  void Take(int64_t position, int32_t index) {
+    const int64_t from = previous;
+    previous = position;
+    if (index > 0 && position - from == step) return;
+    NewStep(from, position, index);
+  }
   // Which earlier listing the walk reached at `position` (Covered), and whether on
   // one of its headers: looked up among that listing's runs.
   ListingRef Find(int64_t position) const;
@@ -72,6 +80,8 @@ class Listings {
   }
 
  private:
+  bool CoveredBeyond(int64_t position);
+  void NewStep(int64_t from, int64_t position, int32_t index);
   bool Exact(int32_t listing, int64_t position, int32_t& index) const;
 
   std::vector<Listed> listings;
