@@ -259,8 +259,10 @@ const TrackWalks::Walk& D88Image::WalkTrack(int64_t start) {
     const TrackWalks::Run& run = *joined;
     const int64_t here = position + reach.next;
     const int64_t left = run.length - (here - run.start) / run.Stride();
-    firsts.push_back(
-        {{run.id, static_cast<int32_t>(here), run.datasize}, run.sectorcount, walked, true});
+    firsts.push_back({{run.id, static_cast<int32_t>(here), run.datasize},
+                      run.sectorcount,
+                      walked,
+                      true});
     const int64_t before = std::max<int64_t>(0, run.sectorcount - 1 - walked);
     if (before < left) {
       walked += static_cast<int32_t>(before) + 1;
@@ -281,7 +283,8 @@ const TrackWalks::Walk& D88Image::WalkTrack(int64_t start) {
   for (size_t i = 0; i < firsts.size(); ++i) {
     const First& first = firsts[i];
     found.push_back(first.sector);
-    const int32_t length = (i + 1 < firsts.size() ? firsts[i + 1].index : walked) - first.index;
+    const int32_t length =
+        (i + 1 < firsts.size() ? firsts[i + 1].index : walked) - first.index;
     if (!first.known && length >= TrackWalks::kMinRun)
       walks.KeepRun({first.sector.position, length, first.sector.id, first.sectorcount,
                      first.sector.datasize});

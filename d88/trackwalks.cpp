@@ -37,10 +37,9 @@ namespace {
 // The first run that starts after `position`.
 template <typename Runs>
 auto RunAfter(Runs& runs, int64_t position) {
-  return std::upper_bound(runs.begin(), runs.end(), position,
-                          [](int64_t at, const TrackWalks::Run& run) {
-                            return at < run.start;
-                          });
+  return std::upper_bound(
+      runs.begin(), runs.end(), position,
+      [](int64_t at, const TrackWalks::Run& run) { return at < run.start; });
 }
 
 }  // namespace

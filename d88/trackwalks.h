@@ -55,7 +55,8 @@ class TrackWalks {
   // Whether `run` holds a header at `position`.
   static bool Holds(const Run& run, int64_t position) {
     const int64_t offset = position - run.start;
-    return offset >= 0 && offset < run.length * run.Stride() && offset % run.Stride() == 0;
+    return offset >= 0 && offset < run.length * run.Stride() &&
+           offset % run.Stride() == 0;
   }
   bool HasRuns() const { return !runs.empty(); }
   void KeepRun(const Run& run);

@@ -98,7 +98,8 @@ std::string IdText(int32_t c, int32_t h, int32_t r, int32_t n) {
   for (const int32_t part : {c, h, r, n}) {
     if (end != text) *end++ = '/';
     // A part is a byte where the views use it; any other value is written whole.
-    uint32_t value = part < 0 ? 0u - static_cast<uint32_t>(part) : static_cast<uint32_t>(part);
+    uint32_t value =
+        part < 0 ? 0u - static_cast<uint32_t>(part) : static_cast<uint32_t>(part);
     if (part < 0) *end++ = '-';
     char digits[10];
     int count = 0;

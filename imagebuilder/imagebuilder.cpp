@@ -198,7 +198,8 @@ Bytes SharedTailImage(int32_t disks) {
   for (int32_t i = 0; i < kTail; ++i) {
     const int32_t k = i / kApart;
     const bool holds = i % kApart == 0 && k > 0 && k < disks;
-    empty.datasize = static_cast<uint16_t>(holds ? built[static_cast<size_t>(k)].size() : 0);
+    empty.datasize =
+        static_cast<uint16_t>(holds ? built[static_cast<size_t>(k)].size() : 0);
     const Bytes header = empty.Encode();
     image.insert(image.end(), header.begin(), header.begin() + 16);
     if (!holds) continue;

@@ -2,14 +2,13 @@
 // made beneath the file layer's window, and the sector headers decoded, against
 // what the image holds. Times are the benchmark's (bench/run), never a test's.
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
-
-#include <gtest/gtest.h>
 
 #include "cuttables.h"
 #include "d88image.h"
@@ -85,7 +84,8 @@ TEST(ListingWork, EachHeaderListedOnce) {
     // The tracks the views list: 64 disks of 164 tracks, each stopping once.
     const int64_t stops = 64 * 164;
     for (const std::vector<std::string>& view : kViews) {
-      SCOPED_TRACE(view.empty() ? "text" : view[0] + (view.size() > 1 ? " " + view[1] : ""));
+      SCOPED_TRACE(view.empty() ? "text"
+                                : view[0] + (view.size() > 1 ? " " + view[1] : ""));
       const Work work = RunInfoOn(view, path);
       EXPECT_EQ(work.status, 0);
       EXPECT_LE(work.headers, brief.headers + bytes / 16 + stops);
@@ -103,8 +103,14 @@ TEST(ListingWork, FindsWhereAListingIsMet) {
   listings.BeginWalk();
   for (size_t i = 0; i < positions.size(); ++i)
     listings.Take(positions[i], static_cast<int32_t>(i));
-  Listed listed = {0, 0, positions.front(), positions.back(),
-                   static_cast<int32_t>(positions.size()), 0, ListingRef(), RSeen()};
+  Listed listed = {0,
+                   0,
+                   positions.front(),
+                   positions.back(),
+                   static_cast<int32_t>(positions.size()),
+                   0,
+                   ListingRef(),
+                   RSeen()};
   ASSERT_EQ(listings.EndWalk(listed), 0);
   // A one-header listing after it, so that the first's runs end before its own.
   listings.BeginWalk();
@@ -145,16 +151,16 @@ struct RunsImage {
 RunsImage MakeRunsImage() {
   std::vector<SectorRecord> sectors;
   auto add = [&sectors](uint8_t c, uint8_t r, uint16_t count, int32_t length) {
-    SectorRecord sector =
-        Sector(c, 0, r, count, SectorText(7, c, static_cast<int32_t>(sectors.size()), length));
+    SectorRecord sector = Sector(
+        c, 0, r, count, SectorText(7, c, static_cast<int32_t>(sectors.size()), length));
     sectors.push_back(sector);
   };
-  for (uint8_t r = 1; r <= 8; ++r) add(1, r, 300, 32);     // distinct IDs first
+  for (uint8_t r = 1; r <= 8; ++r) add(1, r, 300, 32);  // distinct IDs first
   // A run whose count ends the walk from the first header at its last header, and
   // the walk from the second header right after it.
   for (int32_t i = 0; i < 150; ++i) add(2, 1, 158, 0);
-  add(3, 1, 300, 64);                                      // a sector after it
-  for (int32_t i = 0; i < 150; ++i) add(2, 1, 120, 0);     // the same ID, fewer counted
+  add(3, 1, 300, 64);                                   // a sector after it
+  for (int32_t i = 0; i < 150; ++i) add(2, 1, 120, 0);  // the same ID, fewer counted
   add(4, 1, 400, 64);
   for (int32_t i = 0; i < 100; ++i) add(5, 1, 0xFFFF, 8);  // a run of another step
   add(6, 1, 1000, 64);
@@ -171,7 +177,8 @@ RunsImage MakeRunsImage() {
   RunsImage image;
   std::vector<size_t> starts;
   for (size_t i = 1; i < 20; ++i) starts.push_back(i);
-  for (const int i : {30, 100, 157, 158, 159, 160, 200, 308, 309, 310, 311, 350, 409, 410})
+  for (const int i :
+       {30, 100, 157, 158, 159, 160, 200, 308, 309, 310, 311, 350, 409, 410})
     starts.push_back(static_cast<size_t>(i));
   for (size_t i : starts) disk.trackentries[++image.tracks] = at[i];
   ++image.tracks;
@@ -202,7 +209,8 @@ TEST(WalkWork, RunsReadOnceFoundAlike) {
     orders[1].insert(orders[1].begin(), track);
   }
   for (int32_t from = 0; from < 3; ++from)
-    for (int32_t track = from; track < runs.tracks; track += 3) orders[2].push_back(track);
+    for (int32_t track = from; track < runs.tracks; track += 3)
+      orders[2].push_back(track);
   for (size_t order = 0; order < orders.size(); ++order) {
     SCOPED_TRACE(testing::Message() << "order " << order);
     D88Image image;
