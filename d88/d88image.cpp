@@ -186,10 +186,11 @@ const TrackWalks::Walk& D88Image::WalkTrack(int64_t start) {
     bool known;     // a run an earlier walk read
   };
   std::vector<First> firsts;
-  // The ID, sector count and data size of the header before, as one value:
-  // compared as one, and decoded only where they change. Wider than they are, so
-  // that the first header's differ from it.
+  // The ID, sector count and data size of the header before: compared as they
+  // lie, and decoded only where they change. No data size is -1, so the first
+  // header's differ from them.
   uint64_t previous = UINT64_MAX;
+  int32_t previoussize = -1;
   int32_t walked = 0;
   int64_t decoded = 0;
   // The earlier runs about the walk: the last to start at or before it, and where
@@ -199,58 +200,77 @@ const TrackWalks::Walk& D88Image::WalkTrack(int64_t start) {
   if (walks.HasRuns()) walks.RunsAround(start, behind, ahead);
   StepHeaders(start, true, [&](int64_t position, const uint8_t* bytes, int64_t length) {
     // Gathered here and kept after the loop, so that the loop calls nothing and
-    // holds all it needs in registers.
+    // holds all it needs in registers: the walk's figures too, as locals.
     First gathered[kGather];
     int32_t count = 0;
     Reach reach = {-1, 0};
     const TrackWalks::Run* joined = nullptr;
-    const int64_t limit = length - D88SectorHeader::size;
-    for (int64_t at = 0;;) {
+    bool around = false;  // it reached where the next earlier run starts
+    uint64_t last = previous;
+    int32_t lastsize = previoussize;
+    int32_t taken = walked;
+    int64_t seen = 0;
+    const TrackWalks::Run* near = behind;
+    // The loop stops before the next earlier run's start as it stops before the
+    // piece's end, and the walk goes on there in a piece of its own.
+    const int64_t nextrun = ahead - position;
+    const int64_t limit = std::min<int64_t>(length - D88SectorHeader::size, nextrun - 1);
+    if (nextrun <= 0) {
+      around = true;
+      reach = {0, 0};
+    }
+    for (int64_t at = 0; !around;) {
       const uint8_t* header = bytes + at;
-      const int64_t here = position + at;
-      if (here >= ahead) {
-        walks.RunsAround(here, behind, ahead);
-        if (behind->start == here) {
-          joined = behind;
-          reach = {at, at};
-          break;
-        }
-      }
-      ++decoded;
+      ++seen;
       const int32_t sectorcount = ReadLE16(header + 4);
       // A sector count of 0 ends the search at once, before the ID is compared.
       if (sectorcount == 0) break;
       const int32_t datasize = ReadLE16(header + 14);
-      const uint64_t key = static_cast<uint32_t>(ReadLE32(header)) |
-                           (static_cast<uint64_t>(sectorcount) << 32) |
-                           (static_cast<uint64_t>(datasize) << 48);
-      if (key != previous) {
-        if (behind != nullptr && TrackWalks::Holds(*behind, here)) {
-          joined = behind;
+      // The ID and the sector count (with the two flag bytes after it) as they
+      // lie, in one load: only compared, never decoded.
+      uint64_t key;
+      std::memcpy(&key, header, sizeof key);
+      if (key != last || datasize != lastsize) {
+        if (near != nullptr && TrackWalks::Holds(*near, position + at)) {
+          joined = near;
           reach = {at, at};
+          --seen;
           break;
         }
         // Full: the walk goes on from this header, which the window holds, in
         // another pass.
         if (count == kGather) {
           reach = {at, at};
+          --seen;
           break;
         }
         gathered[count++] = {{SectorId(header[0], header[1], header[2], header[3]),
-                              static_cast<int32_t>(here), datasize},
+                              static_cast<int32_t>(position + at), datasize},
                              sectorcount,
-                             walked,
+                             taken,
                              false};
-        previous = key;
+        last = key;
+        lastsize = datasize;
       }
       // The count is taken anew from each header.
-      if (++walked >= sectorcount) break;
+      if (++taken >= sectorcount) break;
       int64_t next = at + D88SectorHeader::size + datasize;
       if (next > limit) {
         reach = {next, at};
         break;
       }
       at = next;
+    }
+    previous = last;
+    previoussize = lastsize;
+    walked = taken;
+    decoded += seen;
+    if (around) {
+      // Where the next earlier run starts: the walk joins it there, or, out of
+      // step with it, goes on from the same header.
+      const int64_t here = position + reach.next;
+      walks.RunsAround(here, behind, ahead);
+      if (behind->start == here) joined = behind;
     }
     firsts.insert(firsts.end(), gathered, gathered + count);
     if (joined == nullptr) return reach;
@@ -269,7 +289,7 @@ const TrackWalks::Walk& D88Image::WalkTrack(int64_t start) {
       return Reach{-1, 0};
     }
     walked += static_cast<int32_t>(left);
-    previous = UINT64_MAX;
+    previoussize = -1;
     // The header after the run is read alone: the window holds the run's start,
     // and what follows is mostly another run, or a header read before.
     const int64_t next = reach.next + left * run.Stride();
