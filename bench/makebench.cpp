@@ -20,6 +20,14 @@
 //                the cut of this image walks.
 //   chain.d88    4 MiB: 64 disks whose 164 tracks each start one header further
 //                into one chain of empty headers (ChainImage), for d88info's views
+//   sharedtail.d88  64 small disks, Disk 1 and Disk 2 alternating, whose every
+//                track's walk runs on into one shared tail of 65,535 empty headers
+//                (SharedTailImage)
+//   chaincount.d88  the same, each empty header counting 65,535 sectors: every
+//                listing runs on until it meets an earlier one
+//   farchain.d88 4.2 MB: one chain of 257 headers 16 KiB apart, whose disk is
+//                visited 32 times and lists 163 tracks each from the chain's
+//                header 255 (FarChainImage), for d88info's views
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -176,7 +184,10 @@ int main(int argc, char** argv) {
                  WriteSparseChain(folder + "/sparse4.d88", 4) &&
                  WriteSparseChain(folder + "/sparse64.d88", 64) &&
                  WriteBytes(folder + "/dense.d88", Concat(dense)) &&
-                 WriteBytes(folder + "/chain.d88", ChainImage());
+                 WriteBytes(folder + "/chain.d88", ChainImage()) &&
+                 WriteBytes(folder + "/chaincount.d88", ChainImage(0xFFFF)) &&
+                 WriteBytes(folder + "/sharedtail.d88", SharedTailImage(64)) &&
+                 WriteBytes(folder + "/farchain.d88", FarChainImage());
   if (!written) {
     std::fprintf(stderr, "cannot write %s\n", argv[1]);
     return 1;

@@ -148,13 +148,13 @@ inline bool D88Image::ReadFar(int64_t position, bool remember, uint8_t* bytes) {
 template <typename Take>
 void D88Image::StepHeaders(int64_t start, bool remember, Take take) {
   int64_t position = start;
-  int64_t stride = 0;
+  bool far = false;
   for (;;) {
     uint8_t alone[D88SectorHeader::size];
     const uint8_t* bytes = alone;
     int64_t length = D88SectorHeader::size;
     // A header cut off by the end of the file ends the walk.
-    if (stride > kFar) {
+    if (far) {
       if (!ReadFar(position, remember, alone)) return;
     } else {
       length = file.Span(position, D88SectorHeader::size, bytes);
@@ -162,52 +162,98 @@ void D88Image::StepHeaders(int64_t start, bool remember, Take take) {
     }
     Reach reach = take(position, bytes, length);
     if (reach.next < 0) return;
-    stride = reach.next - reach.last;
+    far = reach.alone || reach.next - reach.last > kFar;
     position += reach.next;
   }
 }
 
 // What a sector search of the track starting at `start` finds, for every ID at
 // once: the search examines the same headers whatever it looks for, so one walk
-// answers every search of the track.
+// answers every search of the track. Where it reaches a long run of headers alike
+// that an earlier walk of the image read, it goes through the run by its figures:
+// where the walk ends among them follows from the sector count they share, and
+// the run's ID is found at the first of them the walk takes; so tracks that all
+// run on into one tail of headers read that tail once.
 const TrackWalks::Walk& D88Image::WalkTrack(int64_t start) {
   if (const TrackWalks::Walk* kept = walks.Find(start)) return *kept;
-  TrackWalks::Walk found;
-  // The four ID bytes of the header before, as they lie in the file: compared as
-  // one value, and decoded only where they change. Wider than they are, so that
-  // the first header's differ from it.
-  int64_t previous = INT64_MAX;
+  // The first header of each run of headers alike, in file order: the runs this
+  // walk read, kept for later walks where they are long, and the earlier runs it
+  // went through.
+  struct First {
+    TrackWalks::Sector sector;
+    int32_t sectorcount;
+    int32_t index;  // its number in the walk
+    bool known;     // a run an earlier walk read
+  };
+  std::vector<First> firsts;
+  // The ID, sector count and data size of the header before: compared as they
+  // lie, and decoded only where they change. No data size is -1, so the first
+  // header's differ from them.
+  uint64_t previous = UINT64_MAX;
+  int32_t previoussize = -1;
   int32_t walked = 0;
   int64_t decoded = 0;
+  // The earlier runs about the walk: the last to start at or before it, and where
+  // the next starts.
+  const TrackWalks::Run* behind = nullptr;
+  int64_t ahead = INT64_MAX;
+  if (walks.HasRuns()) walks.RunsAround(start, behind, ahead);
   StepHeaders(start, true, [&](int64_t position, const uint8_t* bytes, int64_t length) {
-    // The first header of each run of one ID, gathered here and kept after the
-    // loop, so that the loop calls nothing and holds all it needs in registers.
-    TrackWalks::Sector firsts[kGather];
-    int32_t gathered = 0;
+    // Gathered here and kept after the loop, so that the loop calls nothing and
+    // holds all it needs in registers: the walk's figures too, as locals.
+    First gathered[kGather];
+    int32_t count = 0;
     Reach reach = {-1, 0};
-    const int64_t limit = length - D88SectorHeader::size;
-    for (int64_t at = 0;;) {
+    const TrackWalks::Run* joined = nullptr;
+    bool around = false;  // it reached where the next earlier run starts
+    uint64_t last = previous;
+    int32_t lastsize = previoussize;
+    int32_t taken = walked;
+    int64_t seen = 0;
+    const TrackWalks::Run* near = behind;
+    // The loop stops before the next earlier run's start as it stops before the
+    // piece's end, and the walk goes on there in a piece of its own.
+    const int64_t nextrun = ahead - position;
+    const int64_t limit = std::min<int64_t>(length - D88SectorHeader::size, nextrun - 1);
+    if (nextrun <= 0) {
+      around = true;
+      reach = {0, 0};
+    }
+    for (int64_t at = 0; !around;) {
       const uint8_t* header = bytes + at;
-      ++decoded;
-      int32_t count = ReadLE16(header + 4);
+      ++seen;
+      const int32_t sectorcount = ReadLE16(header + 4);
       // A sector count of 0 ends the search at once, before the ID is compared.
-      if (count == 0) break;
-      int64_t idbytes = ReadLE32(header);
-      int32_t datasize = ReadLE16(header + 14);
-      // Runs of one ID, such as the filler of a long track, are kept once.
-      if (idbytes != previous) {
-        // Full: the walk goes on from this header, which the window holds, in
-        // another pass.
-        if (gathered == kGather) {
+      if (sectorcount == 0) break;
+      const int32_t datasize = ReadLE16(header + 14);
+      // The ID and the sector count (with the two flag bytes after it) as they
+      // lie, in one load: only compared, never decoded.
+      uint64_t key;
+      std::memcpy(&key, header, sizeof key);
+      if (key != last || datasize != lastsize) {
+        if (near != nullptr && TrackWalks::Holds(*near, position + at)) {
+          joined = near;
           reach = {at, at};
+          --seen;
           break;
         }
-        firsts[gathered++] = {SectorId(header[0], header[1], header[2], header[3]),
-                              static_cast<int32_t>(position + at), datasize};
-        previous = idbytes;
+        // Full: the walk goes on from this header, which the window holds, in
+        // another pass.
+        if (count == kGather) {
+          reach = {at, at};
+          --seen;
+          break;
+        }
+        gathered[count++] = {{SectorId(header[0], header[1], header[2], header[3]),
+                              static_cast<int32_t>(position + at), datasize},
+                             sectorcount,
+                             taken,
+                             false};
+        last = key;
+        lastsize = datasize;
       }
       // The count is taken anew from each header.
-      if (++walked >= count) break;
+      if (++taken >= sectorcount) break;
       int64_t next = at + D88SectorHeader::size + datasize;
       if (next > limit) {
         reach = {next, at};
@@ -215,10 +261,54 @@ const TrackWalks::Walk& D88Image::WalkTrack(int64_t start) {
       }
       at = next;
     }
-    if (gathered > 0) found.insert(found.end(), firsts, firsts + gathered);
-    return reach;
+    previous = last;
+    previoussize = lastsize;
+    walked = taken;
+    decoded += seen;
+    if (around) {
+      // Where the next earlier run starts: the walk joins it there, or, out of
+      // step with it, goes on from the same header.
+      const int64_t here = position + reach.next;
+      walks.RunsAround(here, behind, ahead);
+      if (behind->start == here) joined = behind;
+    }
+    firsts.insert(firsts.end(), gathered, gathered + count);
+    if (joined == nullptr) return reach;
+    // The walk takes the run's headers from the one it reached on, and ends at the
+    // first whose number in the walk reaches the sector count they all give.
+    const TrackWalks::Run& run = *joined;
+    const int64_t here = position + reach.next;
+    const int64_t left = run.length - (here - run.start) / run.Stride();
+    firsts.push_back({{run.id, static_cast<int32_t>(here), run.datasize},
+                      run.sectorcount,
+                      walked,
+                      true});
+    const int64_t before = std::max<int64_t>(0, run.sectorcount - 1 - walked);
+    if (before < left) {
+      walked += static_cast<int32_t>(before) + 1;
+      return Reach{-1, 0};
+    }
+    walked += static_cast<int32_t>(left);
+    previoussize = -1;
+    // The header after the run is read alone: the window holds the run's start,
+    // and what follows is mostly another run, or a header read before.
+    const int64_t next = reach.next + left * run.Stride();
+    return Reach{next, next - run.Stride(), true};
   });
   headersread += decoded;
+  // The long runs this walk read, each ending where the next begins, the last
+  // where the walk ended.
+  TrackWalks::Walk found;
+  found.reserve(firsts.size());
+  for (size_t i = 0; i < firsts.size(); ++i) {
+    const First& first = firsts[i];
+    found.push_back(first.sector);
+    const int32_t length =
+        (i + 1 < firsts.size() ? firsts[i + 1].index : walked) - first.index;
+    if (!first.known && length >= TrackWalks::kMinRun)
+      walks.KeepRun({first.sector.position, length, first.sector.id, first.sectorcount,
+                     first.sector.datasize});
+  }
   // One entry per ID, the first in file order: positions only grow along a walk,
   // and a track of ordinary sectors is walked in order of ID already.
   auto before = [](const TrackWalks::Sector& a, const TrackWalks::Sector& b) {
@@ -294,10 +384,13 @@ ListingEnd D88Image::ListFrom(int64_t start, int32_t first, int32_t most, Take t
   if (most <= 0) return ListingEnd::limit;
   ListingEnd end = ListingEnd::fileend;
   int32_t listed = 0;
+  // Every header decoded, the one the visitor stops before included.
+  int64_t decoded = 0;
   StepHeaders(start, false, [&](int64_t position, const uint8_t* bytes, int64_t length) {
     for (int64_t at = 0;;) {
       D88SectorHeader header;
       DecodeSectorHeader(bytes + at, header);
+      ++decoded;
       if (!take(position + at, listed, header)) {
         end = ListingEnd::stopped;
         return Reach{-1, 0};
@@ -317,6 +410,7 @@ ListingEnd D88Image::ListFrom(int64_t start, int32_t first, int32_t most, Take t
       at = next;
     }
   });
+  headersread += decoded;
   return end;
 }
 
@@ -332,7 +426,6 @@ int32_t D88Image::ListTrack(int32_t track, int32_t most, Take take) {
     ++listed;
     return true;
   });
-  headersread += listed;
   return listed;
 }
 

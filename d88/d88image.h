@@ -144,9 +144,11 @@ class D88Image {
   // How far a walk over the headers of one piece of the file got, as offsets from
   // the piece's start: where the header after the last one it took lies, and
   // where that last one lies (or `next` again, where the walk stopped before a
-  // header the piece holds); `next` is -1 when the walk ends there.
+  // header the piece holds); `next` is -1 when the walk ends there. With `alone`
+  // the next header is read alone, as a far one is, whatever lies between.
   struct Reach {
     int64_t next, last;
+    bool alone = false;
   };
   template <typename Take>
   void StepHeaders(int64_t start, bool remember, Take take);

@@ -253,8 +253,19 @@ int32_t ImageFile::ReadAlone(int64_t position, uint8_t* destination, int32_t len
   return got > 0 ? static_cast<int32_t>(got) : 0;
 }
 
+namespace {
+
+int64_t readsmade = 0;
+
+}  // namespace
+
+int64_t ImageReadsMade() {
+  return readsmade;
+}
+
 int64_t ImageFile::ReadAt(int64_t position, uint8_t* destination, int32_t length,
                           int32_t needed) {
+  ++readsmade;
   return inmemory ? ReadMemoryAt(position, destination, length)
                   : ReadFileAt(position, destination, length, needed);
 }

@@ -133,4 +133,9 @@ class ImageFile {
   int32_t windowlength = 0;
 };
 
+// The reads beneath the windows of every ImageFile of the process so far, from
+// files and bytes in memory alike: a check that a program reads an image in few
+// calls compares it before and after a run. Not for use across threads.
+int64_t ImageReadsMade();
+
 #endif

@@ -32,6 +32,31 @@ const TrackWalks::Sector* TrackWalks::Lookup(const Walk& walk, uint32_t id) {
   return found != walk.end() && found->id == id ? &*found : nullptr;
 }
 
+namespace {
+
+// The first run that starts after `position`.
+template <typename Runs>
+auto RunAfter(Runs& runs, int64_t position) {
+  return std::upper_bound(
+      runs.begin(), runs.end(), position,
+      [](int64_t at, const TrackWalks::Run& run) { return at < run.start; });
+}
+
+}  // namespace
+
+void TrackWalks::RunsAround(int64_t position, const Run*& behind, int64_t& ahead) const {
+  auto after = RunAfter(runs, position);
+  behind = after == runs.begin() ? nullptr : &*std::prev(after);
+  ahead = after == runs.end() ? std::numeric_limits<int64_t>::max() : after->start;
+}
+
+void TrackWalks::KeepRun(const Run& run) {
+  if (runs.size() >= kMaxRuns) return;
+  auto at = RunAfter(runs, run.start);
+  if (at != runs.begin() && std::prev(at)->start == run.start) return;
+  runs.insert(at, run);
+}
+
 size_t TrackWalks::Slot(uint32_t key) const {
   // Fibonacci hashing: headers evenly spaced in the file spread over the table.
   return static_cast<size_t>((key * 2654435769u) >> (32 - headerbits));
@@ -81,6 +106,7 @@ void TrackWalks::GrowHeaders() {
 void TrackWalks::Clear() {
   walks.clear();
   sectors = 0;
+  std::vector<Run>().swap(runs);
   // Back to no table: the next image starts small again.
   std::vector<Header>().swap(headers);
   headerbits = 0;

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "d88format.h"
@@ -33,6 +34,33 @@ class TrackWalks {
   bool FindHeader(int64_t position, D88SectorLink& link) const;
   void KeepHeader(int64_t position, const D88SectorLink& link);
 
+  // Headers alike (ID, sector count and data size), one right after another, as
+  // a walk read them: a later walk that reaches one of them knows where its walk
+  // ends among them, or that it goes on past them, without reading them again.
+  struct Run {
+    int64_t start;  // file position of the first
+    int32_t length;
+    uint32_t id;
+    int32_t sectorcount;
+    int32_t datasize;
+    int64_t Stride() const { return 16 + datasize; }
+  };
+  // Runs shorter than this are not kept: walked again, they cost little.
+  static constexpr int32_t kMinRun = 64;
+  // The last run that starts at or before `position` (null where none), and where
+  // the first run after it starts (INT64_MAX where none). A header that a run
+  // starting earlier than `behind` holds is not found: walked again, it is read
+  // again, and nothing else changes.
+  void RunsAround(int64_t position, const Run*& behind, int64_t& ahead) const;
+  // Whether `run` holds a header at `position`.
+  static bool Holds(const Run& run, int64_t position) {
+    const int64_t offset = position - run.start;
+    return offset >= 0 && offset < run.length * run.Stride() &&
+           offset % run.Stride() == 0;
+  }
+  bool HasRuns() const { return !runs.empty(); }
+  void KeepRun(const Run& run);
+
   void Clear();
 
  private:
@@ -58,6 +86,8 @@ class TrackWalks {
   static constexpr size_t kMaxSectors = 1 << 16;
   static constexpr int kFirstHeaderBits = 10;
   static constexpr int kLastHeaderBits = 17;
+  // At most this many runs an image; past them walks read their headers as before.
+  static constexpr size_t kMaxRuns = 4096;
 
   size_t Slot(uint32_t key) const;
   // The table of headers twice as large, with the headers it held; emptied
@@ -67,6 +97,7 @@ class TrackWalks {
   std::vector<Kept> walks;
   size_t sectors = 0;
   uint64_t clock = 0;
+  std::vector<Run> runs;        // sorted by start, none starting where another does
   std::vector<Header> headers;  // empty until a header is kept
   int headerbits = 0;           // the table holds 2^headerbits slots
   size_t headercount = 0;

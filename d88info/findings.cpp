@@ -218,7 +218,7 @@ bool Inspector::InspectTrack(D88Image& image, int32_t disk, int32_t track,
   TrackWalk walk(listings, headers);
   listings.BeginWalk();
   const ListingEnd end = image.ListHeaders(start, 0, kMaxListed, walk);
-  if (end == ListingEnd::stopped) findings.reached = listings.Find(image, walk.stoppedat);
+  if (end == ListingEnd::stopped) findings.reached = listings.Find(walk.stoppedat);
   if (findings.reached.listing >= 0) {
     const Listed& reached = listings.Get(findings.reached.listing);
     findings.reacheddisk = reached.disk;
@@ -236,24 +236,7 @@ bool Inspector::InspectTrack(D88Image& image, int32_t disk, int32_t track,
   return true;
 }
 
-// How many of `listed` headers match, and the first of them, as one note.
-template <typename Match>
-void Summary(const std::vector<D88SectorHeader>& headers, int32_t listed, Match match,
-             NoteCode code, std::vector<Note>& notes) {
-  int32_t count = 0;
-  Note note = MakeNote(code);
-  for (int32_t i = 0; i < listed; ++i) {
-    const D88SectorHeader& header = headers[static_cast<size_t>(i)];
-    int64_t detail = 0;
-    if (!match(header, detail)) continue;
-    if (count++ == 0) {
-      note.id = Id(header);
-      note.numbers[1] = detail;
-    }
-  }
-  note.numbers[0] = count;
-  if (count > 0) notes.push_back(note);
-}
+namespace {
 
 // The flags of a sector header that are only shown: 0 is the common value of
 // each; another value is noted.
@@ -267,6 +250,28 @@ constexpr Flag kFlags[] = {
     {&D88SectorHeader::status, NoteCode::status},
 };
 
+// How many headers match, and the first of them: one note, where any does.
+struct Tally {
+  int32_t count = 0;
+  uint32_t id = 0;
+  int64_t detail = 0;
+  void See(const D88SectorHeader& header, int64_t value) {
+    if (count++ > 0) return;
+    id = Id(header);
+    detail = value;
+  }
+  void Add(NoteCode code, std::vector<Note>& notes) const {
+    if (count == 0) return;
+    Note note = MakeNote(code, count, detail);
+    note.id = id;
+    notes.push_back(note);
+  }
+};
+
+}  // namespace
+
+// What is odd about a track's headers, gathered in one pass over them: a long
+// track's listing costs little more than its walk.
 void Inspector::TrackNotes(int32_t listed, ListingEnd end, std::vector<Note>& notes) {
   const D88SectorHeader& first = headers[0];
   if (end == ListingEnd::limit)
@@ -274,52 +279,60 @@ void Inspector::TrackNotes(int32_t listed, ListingEnd end, std::vector<Note>& no
   else if (end == ListingEnd::fileend && first.sectorcount > listed)
     notes.push_back(MakeNote(NoteCode::trackcutoff, listed, first.sectorcount));
   if (first.sectorcount == 0) notes.push_back(MakeNote(NoteCode::countzero, listed));
-  for (int32_t i = 1; i < listed; ++i) {
+  const D88SectorHeader* differs = nullptr;
+  Tally datasize;
+  Tally flags[sizeof kFlags / sizeof kFlags[0]];
+  // The runs of one ID in file order (a long track is mostly such runs).
+  ids.clear();
+  for (int32_t i = 0; i < listed; ++i) {
     const D88SectorHeader& header = headers[static_cast<size_t>(i)];
-    if (header.sectorcount == first.sectorcount) continue;
-    Note note = MakeNote(NoteCode::countsdiffer, first.sectorcount, header.sectorcount);
-    note.id = Id(header);
-    notes.push_back(note);
-    break;
+    if (differs == nullptr && header.sectorcount != first.sectorcount) differs = &header;
+    if (header.n > 23 || header.datasize != (128 << header.n))
+      datasize.See(header, header.datasize);
+    for (size_t k = 0; k < sizeof kFlags / sizeof kFlags[0]; ++k)
+      if (header.*kFlags[k].field != 0x00) flags[k].See(header, header.*kFlags[k].field);
+    const uint32_t id = Id(header);
+    if (!ids.empty() && ids.back().id == id)
+      ++ids.back().times;
+    else
+      ids.push_back({id, 1});
   }
-  Summary(
-      headers, listed,
-      [](const D88SectorHeader& header, int64_t& detail) {
-        if (header.n <= 23 && header.datasize == (128 << header.n)) return false;
-        detail = header.datasize;
-        return true;
-      },
-      NoteCode::datasize, notes);
+  if (differs != nullptr) {
+    Note note = MakeNote(NoteCode::countsdiffer, first.sectorcount, differs->sectorcount);
+    note.id = Id(*differs);
+    notes.push_back(note);
+  }
+  datasize.Add(NoteCode::datasize, notes);
 
   // IDs that appear more than once: a search finds the first of each. Counted on
-  // a sorted copy, then named by the first header in file order whose ID repeats.
-  if (ids.size() < static_cast<size_t>(listed)) ids.resize(static_cast<size_t>(listed));
-  for (int32_t i = 0; i < listed; ++i)
-    ids[static_cast<size_t>(i)] = Id(headers[static_cast<size_t>(i)]);
-  std::sort(ids.begin(), ids.begin() + listed);
+  // the runs, sorted and merged by ID, then named by the first header in file
+  // order whose ID repeats.
+  std::sort(ids.begin(), ids.end(),
+            [](const IdTimes& a, const IdTimes& b) { return a.id < b.id; });
+  size_t merged = 0;
+  for (const IdTimes& run : ids) {
+    if (merged > 0 && ids[merged - 1].id == run.id)
+      ids[merged - 1].times += run.times;
+    else
+      ids[merged++] = run;
+  }
+  ids.resize(merged);
   int32_t repeated = 0;
-  for (int32_t i = 1; i < listed; ++i)
-    if (ids[static_cast<size_t>(i)] == ids[static_cast<size_t>(i) - 1] &&
-        (i == 1 || ids[static_cast<size_t>(i) - 1] != ids[static_cast<size_t>(i) - 2]))
-      ++repeated;
+  for (const IdTimes& id : ids)
+    if (id.times > 1) ++repeated;
   if (repeated > 0) {
     for (int32_t i = 0; i < listed; ++i) {
       const uint32_t id = Id(headers[static_cast<size_t>(i)]);
-      auto range = std::equal_range(ids.begin(), ids.begin() + listed, id);
-      const auto times = range.second - range.first;
-      if (times < 2) continue;
-      Note note = MakeNote(NoteCode::repeatedids, repeated, times);
+      const auto found = std::lower_bound(
+          ids.begin(), ids.end(), id,
+          [](const IdTimes& times, uint32_t key) { return times.id < key; });
+      if (found->times < 2) continue;
+      Note note = MakeNote(NoteCode::repeatedids, repeated, found->times);
       note.id = id;
       notes.push_back(note);
       break;
     }
   }
-  for (const Flag& flag : kFlags)
-    Summary(
-        headers, listed,
-        [&flag](const D88SectorHeader& header, int64_t& detail) {
-          detail = header.*flag.field;
-          return detail != 0x00;
-        },
-        flag.code, notes);
+  for (size_t k = 0; k < sizeof kFlags / sizeof kFlags[0]; ++k)
+    flags[k].Add(kFlags[k].code, notes);
 }

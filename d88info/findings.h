@@ -76,7 +76,12 @@ class Inspector {
 
   int64_t filesize = -1;
   std::vector<D88SectorHeader> headers;
-  std::vector<uint32_t> ids;
+  // How often each ID of a track appears.
+  struct IdTimes {
+    uint32_t id;
+    int32_t times;
+  };
+  std::vector<IdTimes> ids;
   Listings listings;
 };
 

@@ -6,7 +6,7 @@
 void Listings::Clear() {
   listings.clear();
   parents.clear();
-  checkpoints.clear();
+  runs.clear();
   spans.clear();
   outermost.clear();
   clearfrom = 0;
@@ -14,7 +14,19 @@ void Listings::Clear() {
 }
 
 void Listings::BeginWalk() {
-  walkcheckpoints = static_cast<int32_t>(checkpoints.size());
+  walkruns = static_cast<int32_t>(runs.size());
+}
+
+void Listings::NewStep(int64_t from, int64_t position, int32_t index) {
+  if (index > 0 && step == 0) {
+    step = position - from;
+    return;
+  }
+  // A new run: at the walk's first header, or at the header before one whose
+  // step differs, where the run before ends.
+  step = index == 0 ? 0 : position - from;
+  const int64_t first = index == 0 ? position : from;
+  runs.push_back({static_cast<uint32_t>(first), index == 0 ? 0 : index - 1});
 }
 
 namespace {
@@ -29,8 +41,7 @@ auto After(Spans& spans, int64_t position) {
 
 }  // namespace
 
-bool Listings::Covered(int64_t position) {
-  if (position > clearfrom && position < clearto) return false;
+bool Listings::CoveredBeyond(int64_t position) {
   auto after = After(outermost, position);
   int64_t from = std::numeric_limits<int64_t>::min();
   if (after != outermost.begin()) {
@@ -43,44 +54,35 @@ bool Listings::Covered(int64_t position) {
   return false;
 }
 
-namespace {
-
-// Walks a listing again from one of its checkpoints, as far as `target`.
-class Seek : public HeaderVisitor {
- public:
-  explicit Seek(int64_t goal) : target(goal) {}
-  bool Visit(int64_t position, const D88SectorHeader&) override {
-    if (position >= target) {
-      found = position == target;
-      return false;
-    }
-    ++steps;
-    return true;
-  }
-  int64_t target;
-  int32_t steps = 0;
-  bool found = false;
-};
-
-}  // namespace
-
-bool Listings::Exact(D88Image& image, int32_t listing, int64_t position, int32_t& index) {
+bool Listings::Exact(int32_t listing, int64_t position, int32_t& index) const {
   const Listed& listed = Get(listing);
   if (position < listed.first || position > listed.last) return false;
-  const int32_t kept = (listed.count + kCheckpointEvery - 1) / kCheckpointEvery;
-  const auto begin = checkpoints.begin() + listed.checkpoints;
-  // The last checkpoint at or before `position`: the first is the listing's first
-  // header, which is.
-  const auto at =
-      std::upper_bound(begin, begin + kept, static_cast<uint32_t>(position)) - 1;
-  const int32_t from = static_cast<int32_t>(at - begin) * kCheckpointEvery;
-  Seek seek(position);
-  image.ListHeaders(*at, from, kCheckpointEvery + 1, seek);
-  index = from + seek.steps;
-  return seek.found;
+  const auto begin = runs.begin() + listed.runs;
+  // Its runs end where the next listing's start, or the walk's under way.
+  const auto end = runs.begin() + (static_cast<size_t>(listing) + 1 < listings.size()
+                                       ? Get(listing + 1).runs
+                                       : walkruns);
+  // The last run that starts at or before `position`: the first starts at the
+  // listing's first header, which does.
+  const auto run =
+      std::upper_bound(begin, end, static_cast<uint32_t>(position),
+                       [](uint32_t at, const Run& r) { return at < r.position; }) -
+      1;
+  const bool last = run + 1 == end;
+  const int64_t from = run->position;
+  const int64_t to = last ? listed.last : (run + 1)->position;
+  const int32_t steps = (last ? listed.count - 1 : (run + 1)->index) - run->index;
+  if (steps == 0) {
+    index = run->index;
+    return position == from;
+  }
+  const int64_t stride = (to - from) / steps;
+  if ((position - from) % stride != 0) return false;
+  index = run->index + static_cast<int32_t>((position - from) / stride);
+  return true;
 }
 
-ListingRef Listings::Find(D88Image& image, int64_t position) {
+ListingRef Listings::Find(int64_t position) const {
   ListingRef ref;
   ref.position = position;
   // The innermost span that holds `position`: the last to start before it, or the
@@ -95,17 +97,17 @@ ListingRef Listings::Find(D88Image& image, int64_t position) {
   if (holder < 0) return ref;
   ref.listing = holder;
   int32_t index;
-  if (Exact(image, holder, position, index)) ref = {holder, true, index, position};
+  if (Exact(holder, position, index)) ref = {holder, true, index, position};
   return ref;
 }
 
 int32_t Listings::EndWalk(Listed listed) {
   if (listed.count == 0) {
-    checkpoints.resize(static_cast<size_t>(walkcheckpoints));
+    runs.resize(static_cast<size_t>(walkruns));
     return -1;
   }
   const int32_t number = static_cast<int32_t>(listings.size());
-  listed.checkpoints = walkcheckpoints;
+  listed.runs = walkruns;
   listings.push_back(listed);
   parents.push_back(-1);
   // No span starts where another does: a walk that reaches one stops at once.

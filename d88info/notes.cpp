@@ -2,6 +2,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <initializer_list>
 
 #include "d88format.h"
 
@@ -103,9 +104,26 @@ const NoteShape& ShapeOf(NoteCode code) {
   return kNoteShapes[0];
 }
 
+// Written digit by digit: a track listing names every sector, and a formatted
+// print of each would cost more than the rest of the view.
 std::string IdText(int32_t c, int32_t h, int32_t r, int32_t n) {
-  return Format("%d/%d/%d/%d", static_cast<int>(c), static_cast<int>(h),
-                static_cast<int>(r), static_cast<int>(n));
+  char text[4 * 12];
+  char* end = text;
+  for (const int32_t part : {c, h, r, n}) {
+    if (end != text) *end++ = '/';
+    // A part is a byte where the views use it; any other value is written whole.
+    uint32_t value =
+        part < 0 ? 0u - static_cast<uint32_t>(part) : static_cast<uint32_t>(part);
+    if (part < 0) *end++ = '-';
+    char digits[10];
+    int count = 0;
+    do {
+      digits[count++] = static_cast<char>('0' + value % 10);
+      value /= 10;
+    } while (value != 0);
+    while (count > 0) *end++ = digits[--count];
+  }
+  return std::string(text, end);
 }
 
 std::string IdText(uint32_t id) {

@@ -129,7 +129,7 @@ Bytes SetImage() {
   return Concat({SetDisk(1).Build(), SetDisk(2).Build()});
 }
 
-Bytes ChainImage() {
+Bytes ChainImage(uint16_t sectorcount) {
   constexpr uint32_t kDiskSize = 64 * 1024;
   DiskBuilder disk;
   disk.name = ToBytes("CHAIN DISK");
@@ -139,7 +139,78 @@ Bytes ChainImage() {
     disk.trackentries[track] = static_cast<uint32_t>(688 + 16 * track);
   Bytes one = disk.Build();
   one.resize(kDiskSize, 0);
+  for (size_t at = 688; at + 16 <= kDiskSize; at += 16) PutLE16(one, at + 4, sectorcount);
   return Concat(std::vector<Bytes>(64, one));
+}
+
+Bytes FarChainImage() {
+  constexpr uint32_t kData = 16384, kHeaders = 257, kDeep = 255;
+  constexpr uint32_t kStride = 16 + kData;
+  const uint32_t deep = 688 + kDeep * kStride;
+  // The disk that leads back lies inside the data of the deep header.
+  const uint32_t back = deep + 16 + 64;
+  DiskBuilder first;
+  first.name = ToBytes("FAR CHAIN");
+  first.overridesize = true;
+  first.disksize = back;
+  first.trackentries[0] = 688;
+  for (int32_t track = 1; track < 164; ++track) first.trackentries[track] = deep;
+  Bytes image = first.Build();
+  SectorRecord sector;
+  sector.c = sector.h = sector.r = sector.n = 0xFF;
+  sector.sectorcount = 0xFFFF;
+  sector.data.assign(kData, 0);
+  for (uint32_t i = 0; i < kHeaders; ++i) {
+    const Bytes record = sector.Encode();
+    image.insert(image.end(), record.begin(), record.end());
+  }
+  DiskBuilder leader;
+  leader.name = ToBytes("BACK");
+  leader.overridesize = true;
+  leader.disksize = static_cast<uint32_t>(-static_cast<int64_t>(back));
+  const Bytes header = leader.Build();
+  std::copy(header.begin(), header.end(), image.begin() + back);
+  return image;
+}
+
+Bytes SharedTailImage(int32_t disks) {
+  constexpr int32_t kTail = 65535, kApart = 1024;
+  std::vector<Bytes> built;
+  for (int32_t k = 0; k < disks; ++k) {
+    const int32_t number = 1 + k % 2;
+    const DiskBuilder set = SetDisk(number);
+    DiskBuilder disk;
+    disk.name = ToBytes("TAIL DISK " + std::to_string(k));
+    disk.overridesize = true;
+    for (const auto& [track, sectors] : set.tracks) {
+      if (!ReadsTrack(number, track)) continue;
+      disk.tracks[track] = sectors;
+      for (SectorRecord& sector : disk.tracks[track]) sector.sectorcount = 0xFFFF;
+    }
+    built.push_back(disk.Build());
+  }
+  // Disk k > 0 lies in the data of tail header k * kApart.
+  SectorRecord empty;
+  empty.c = empty.h = empty.r = empty.n = 0xFF;
+  empty.sectorcount = 0xFFFF;
+  Bytes image = built[0];
+  std::vector<size_t> starts = {0};
+  for (int32_t i = 0; i < kTail; ++i) {
+    const int32_t k = i / kApart;
+    const bool holds = i % kApart == 0 && k > 0 && k < disks;
+    empty.datasize =
+        static_cast<uint16_t>(holds ? built[static_cast<size_t>(k)].size() : 0);
+    const Bytes header = empty.Encode();
+    image.insert(image.end(), header.begin(), header.begin() + 16);
+    if (!holds) continue;
+    starts.push_back(image.size());
+    image.insert(image.end(), built[static_cast<size_t>(k)].begin(),
+                 built[static_cast<size_t>(k)].end());
+  }
+  starts.push_back(image.size());
+  for (size_t k = 0; k + 1 < starts.size(); ++k)
+    PutLE32(image, starts[k] + 28, static_cast<uint32_t>(starts[k + 1] - starts[k]));
+  return image;
 }
 
 Bytes ToBytes(const std::string& text) {

@@ -64,8 +64,24 @@ Bytes SetImage();
 // 64 disks of 64 KiB, each a header whose 164 tracks start at the first 164 of
 // the empty sector headers (sector count 0, data size 0) that fill the rest of it:
 // every track runs on through the disks after it as one chain of headers. A
-// listing of every track from its start lists that chain again and again.
-Bytes ChainImage();
+// listing of every track from its start lists that chain again and again. Each
+// empty header's sector count is `sectorcount`: with 0xFFFF a listing runs on
+// for 65,535 headers, through the disks after it.
+Bytes ChainImage(uint16_t sectorcount = 0);
+// A chain of 257 sector headers 16,400 bytes apart (16,384 data bytes each,
+// sector count 0xFFFF), after a disk whose track 0 starts at the chain's first
+// header and whose 163 other tracks start at its header 255; inside the data of
+// that header, a disk with no track whose negative disk size leads back to the
+// first: 64 disks, the first one 32 times. Every track after the first listing
+// starts deep inside it, among headers far apart.
+Bytes FarChainImage();
+// `disks` disks of the set, Disk 1 and Disk 2 alternating, each holding only the
+// tracks the cutter reads, whose every header counts 65,535 sectors: each track's
+// walk runs on through the disk's later tracks into one tail of 65,535 empty
+// headers. The first disk lies at the start, the tail after it, and each other
+// disk inside the data of one of the tail's headers, 1,024 apart: its walks join
+// the tail right after that header.
+Bytes SharedTailImage(int32_t disks);
 // Data of `length` bytes that identifies disk, track and sector in a hex dump.
 Bytes SectorText(int32_t disknumber, int32_t track, int32_t r, int32_t length);
 
