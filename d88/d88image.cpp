@@ -324,9 +324,8 @@ const TrackWalks::Walk& D88Image::WalkTrack(int64_t start) {
   return walks.Keep(start, std::move(found));
 }
 
-int32_t D88Image::ReadSector(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
-                             uint8_t* buffer, int32_t maximum) {
-  return ReadOne({track, c, h, r, n}, buffer, maximum).delivered;
+int32_t D88Image::ReadSector(const SectorAddress& at, uint8_t* buffer, int32_t maximum) {
+  return ReadOne(at, buffer, maximum).delivered;
 }
 
 RunEnd D88Image::ReadOne(const SectorAddress& at, uint8_t* buffer, int32_t wanted) {
@@ -350,9 +349,10 @@ RunEnd D88Image::ReadOne(const SectorAddress& at, uint8_t* buffer, int32_t wante
   return end;
 }
 
-int32_t D88Image::ReadSectors(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
-                              uint8_t* buffer, int32_t total, RunEnd* end) {
-  SectorAddress at = {track, c, h, r, n};
+int32_t D88Image::ReadSectors(const SectorAddress& first, uint8_t* buffer, int32_t total,
+                              RunEnd* end) {
+  SectorAddress at = first;
+  const int32_t track = first.track, n = first.n;
   RunEnd last = {RunStop::whole, at, 0, 0, -1};
   int32_t done = 0;
   int64_t start;

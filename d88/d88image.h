@@ -82,15 +82,15 @@ class D88Image {
   // ends; 1 and 16 in a new reader, kept across Open.
   void SetSectorRange(int32_t first, int32_t last);
 
-  // Copies the data of the first sector of `track` whose ID is C/H/R/N, at most
-  // `maximum` bytes; returns the bytes the file delivered, 0 when unreadable.
-  int32_t ReadSector(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
-                     uint8_t* buffer, int32_t maximum);
+  // Copies the data of the first sector of `at.track` whose ID is
+  // at.c/at.h/at.r/at.n, at most `maximum` bytes; returns the bytes the file
+  // delivered, 0 when unreadable.
+  int32_t ReadSector(const SectorAddress& at, uint8_t* buffer, int32_t maximum);
   // Reads `total` bytes from consecutive sectors of 128 << N bytes starting at the
   // given one, stepping by NextSector and the sector range; returns the bytes
   // read in whole chunks before the run ended, and says where and why in `end`.
-  int32_t ReadSectors(int32_t track, int32_t c, int32_t h, int32_t r, int32_t n,
-                      uint8_t* buffer, int32_t total, RunEnd* end = nullptr);
+  int32_t ReadSectors(const SectorAddress& first, uint8_t* buffer, int32_t total,
+                      RunEnd* end = nullptr);
 
   // Lists C, H, R, N of the track's sectors in file order, 4 bytes per sector,
   // as many as fit in `length` bytes; returns the bytes written.

@@ -91,7 +91,8 @@ void Exercise(Control& control, D88Image& image, ReferenceReader& reference) {
       Id(control, reference, track, id);
       int32_t maximum = Length(control);
       Both(maximum, true, [&](bool mine, uint8_t* buffer) {
-        return mine ? image.ReadSector(track, id[0], id[1], id[2], id[3], buffer, maximum)
+        return mine ? image.ReadSector({track, id[0], id[1], id[2], id[3]}, buffer,
+                                       maximum)
                     : reference.ReadSector(track, id[0], id[1], id[2], id[3], buffer,
                                            maximum);
       });
@@ -100,9 +101,10 @@ void Exercise(Control& control, D88Image& image, ReferenceReader& reference) {
       if (control.Byte() & 1) id[3] = control.Byte() % 28 - 2;
       int32_t total = Length(control);
       Both(total, false, [&](bool mine, uint8_t* buffer) {
-        return mine ? image.ReadSectors(track, id[0], id[1], id[2], id[3], buffer, total)
-                    : reference.ReadSectors(track, id[0], id[1], id[2], id[3], buffer,
-                                            total);
+        return mine
+                   ? image.ReadSectors({track, id[0], id[1], id[2], id[3]}, buffer, total)
+                   : reference.ReadSectors(track, id[0], id[1], id[2], id[3], buffer,
+                                           total);
       });
     } else if (kind == 3) {
       int32_t length = control.Byte() * 4 - 8 + control.Byte() % 4;

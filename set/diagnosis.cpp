@@ -10,8 +10,7 @@ namespace {
 RunEnd ReadRun(D88Image& image, const SectorAddress& first, int32_t length,
                uint8_t* buffer) {
   RunEnd end;
-  image.ReadSectors(first.track, first.c, first.h, first.r, first.n, buffer, length,
-                    &end);
+  image.ReadSectors(first, buffer, length, &end);
   return end;
 }
 

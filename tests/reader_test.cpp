@@ -218,7 +218,7 @@ TEST_F(ReaderTest, OpenAgainForgetsTheOldFile) {
     for (int32_t track : {0, 1})
       for (int32_t r = 1; r <= 16; ++r) {
         SCOPED_TRACE(testing::Message() << "track " << track << " R " << r);
-        int32_t got = image->ReadSector(track, 0, track, r, 1, buffer.data(), 20000);
+        int32_t got = image->ReadSector({track, 0, track, r, 1}, buffer.data(), 20000);
         if (expected == nullptr) continue;
         const Bytes* data = expected->Find(track, 0, track, r, 1);
         ASSERT_EQ(got, data != nullptr ? static_cast<int32_t>(data->size()) : 0);
@@ -230,7 +230,7 @@ TEST_F(ReaderTest, OpenAgainForgetsTheOldFile) {
   ASSERT_TRUE(OpenImage(Concat({old.Build(), old.Build()})));
   ASSERT_TRUE(image->SelectDisk(0));
   readall(nullptr);
-  ASSERT_EQ(image->ReadSector(0, 0, 0, 1, 1, buffer.data(), 256), 256);
+  ASSERT_EQ(image->ReadSector({0, 0, 0, 1, 1}, buffer.data(), 256), 256);
 
   std::string next = folder / "other.d88";
   ASSERT_TRUE(WriteBytes(next, Concat({other.Build(), other.Build()})));
@@ -242,7 +242,7 @@ TEST_F(ReaderTest, OpenAgainForgetsTheOldFile) {
     EXPECT_STREQ(image->GetDiskName(), "");
     EXPECT_EQ(image->GetMediaType(), -1);
     EXPECT_EQ(image->GetDiskSize(), 0);
-    EXPECT_EQ(image->ReadSector(0, 0, 0, 1, 1, buffer.data(), 256), 0);
+    EXPECT_EQ(image->ReadSector({0, 0, 0, 1, 1}, buffer.data(), 256), 0);
     EXPECT_EQ(image->ReadTrackIds(0, buffer.data(), 256), 0);
   }
   EXPECT_FALSE(image->SelectDisk(0));
@@ -269,7 +269,7 @@ TEST_F(ReaderTest, SelectDiskOutOfRangeOrClosed) {
     EXPECT_EQ(image->GetMediaType(), -1);
     EXPECT_STREQ(image->GetDiskName(), "");
     // The old track table is still there, but no sector can be read through it.
-    EXPECT_EQ(image->ReadSector(0, 0, 0, 1, 1, buffer, 256), 0);
+    EXPECT_EQ(image->ReadSector({0, 0, 0, 1, 1}, buffer, 256), 0);
     ASSERT_TRUE(image->SelectDisk(0));
   }
 }
@@ -353,7 +353,7 @@ TEST_F(ReaderTest, ReadSectorMatching) {
     SCOPED_TRACE(c.what);
     Bytes buffer(300, 0xAA);
     int32_t got =
-        image->ReadSector(c.track, c.c, c.h, c.r, c.n, buffer.data(), c.maximum);
+        image->ReadSector({c.track, c.c, c.h, c.r, c.n}, buffer.data(), c.maximum);
     Bytes expected = c.expected != nullptr ? *c.expected : Bytes();
     ASSERT_EQ(got, static_cast<int32_t>(expected.size()));
     EXPECT_EQ(HexDiff(expected, Bytes(buffer.begin(), buffer.begin() + got)), "");
@@ -407,9 +407,10 @@ TEST_F(ReaderTest, TrackOffsetsOutsideTheDisk) {
     ASSERT_TRUE(OpenImage(c.image));
     ASSERT_TRUE(image->SelectDisk(c.disk));
     uint8_t buffer[256];
-    EXPECT_EQ(image->ReadSector(c.inside, c.inside >> 1, c.inside & 1, 1, 1, buffer, 256),
-              256);
-    EXPECT_EQ(image->ReadSector(c.outside, c.c, c.h, 1, 1, buffer, 256), 0);
+    EXPECT_EQ(
+        image->ReadSector({c.inside, c.inside >> 1, c.inside & 1, 1, 1}, buffer, 256),
+        256);
+    EXPECT_EQ(image->ReadSector({c.outside, c.c, c.h, 1, 1}, buffer, 256), 0);
     EXPECT_EQ(image->ReadTrackIds(c.outside, buffer, 256), 0);
   }
   ASSERT_TRUE(OpenImage(cases[0].image));
@@ -429,14 +430,14 @@ TEST_F(ReaderTest, TracksCutOffByTheEndOfTheFile) {
   ASSERT_TRUE(OpenImage(cut));
   ASSERT_TRUE(image->SelectDisk(0));
   uint8_t buffer[512];
-  EXPECT_EQ(image->ReadSector(1, 0, 1, 2, 1, buffer, 256), 100);
-  EXPECT_EQ(image->ReadSectors(1, 0, 1, 1, 1, buffer, 512), 256);
+  EXPECT_EQ(image->ReadSector({1, 0, 1, 2, 1}, buffer, 256), 100);
+  EXPECT_EQ(image->ReadSectors({1, 0, 1, 1, 1}, buffer, 512), 256);
   EXPECT_EQ(image->ReadTrackIds(1, buffer, 64), 8);
 
   cut.resize(second - 8);  // inside the second sector's header
   ASSERT_TRUE(OpenImage(cut));
   ASSERT_TRUE(image->SelectDisk(0));
-  EXPECT_EQ(image->ReadSector(1, 0, 1, 2, 1, buffer, 256), 0);
+  EXPECT_EQ(image->ReadSector({1, 0, 1, 2, 1}, buffer, 256), 0);
   EXPECT_EQ(image->ReadTrackIds(1, buffer, 64), 4);
 }
 
@@ -470,7 +471,8 @@ TEST_F(ReaderTest, ReadSectorsAcrossTrackEnds) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Bytes buffer(8192, 0xAA);
-    int32_t got = image->ReadSectors(c.track, c.c, c.h, c.r, c.n, buffer.data(), c.total);
+    int32_t got =
+        image->ReadSectors({c.track, c.c, c.h, c.r, c.n}, buffer.data(), c.total);
     ASSERT_EQ(got, static_cast<int32_t>(c.expected.size()));
     EXPECT_EQ(HexDiff(c.expected, Bytes(buffer.begin(), buffer.begin() + got)), "");
     if (c.total > 0 && got == c.total) {
@@ -482,7 +484,7 @@ TEST_F(ReaderTest, ReadSectorsAcrossTrackEnds) {
   // goes on at R 2 of the next track.
   image->SetSectorRange(2, 5);
   Bytes buffer(1024);
-  ASSERT_EQ(image->ReadSectors(12, 6, 0, 4, 1, buffer.data(), 1024), 1024);
+  ASSERT_EQ(image->ReadSectors({12, 6, 0, 4, 1}, buffer.data(), 1024), 1024);
   EXPECT_EQ(HexDiff(Concat({Sectors(disk, 12, 4, 2), Sectors(disk, 13, 2, 2)}), buffer),
             "");
 }
@@ -571,9 +573,7 @@ TEST_F(ReaderTest, ARunSaysHowAndWhereItEnded) {
     Bytes buffer(8192);
     RunEnd end;
     const SectorAddress& at = c.first;
-    EXPECT_EQ(image->ReadSectors(at.track, at.c, at.h, at.r, at.n, buffer.data(), c.total,
-                                 &end),
-              c.read);
+    EXPECT_EQ(image->ReadSectors(at, buffer.data(), c.total, &end), c.read);
     EXPECT_EQ(end.stop, c.end.stop);
     EXPECT_EQ(
         std::vector<int32_t>({end.at.track, end.at.c, end.at.h, end.at.r, end.at.n}),
@@ -655,7 +655,7 @@ TEST_F(ReaderTest, LongTracksOfManyIds) {
     SCOPED_TRACE(testing::Message() << "sector " << i);
     const SectorRecord& s = sectors[static_cast<size_t>(i)];
     Bytes buffer(128);
-    ASSERT_EQ(image->ReadSector(0, s.c, s.h, s.r, s.n, buffer.data(), 128), 128);
+    ASSERT_EQ(image->ReadSector({0, s.c, s.h, s.r, s.n}, buffer.data(), 128), 128);
     EXPECT_EQ(HexDiff(s.data, buffer), "");
   }
   Bytes listed(4 * sectors.size()), all;
@@ -712,11 +712,11 @@ TEST_F(ReaderTest, AgreesWithAPlainWalkInAnyOrderOfSearches) {
                  << "round " << round << " track " << track << " " << c << "/" << h << "/"
                  << r << "/" << n << " length " << length);
     if (next(2) == 0) {
-      int32_t got = image->ReadSector(track, c, h, r, n, mine.data(), length);
+      int32_t got = image->ReadSector({track, c, h, r, n}, mine.data(), length);
       ASSERT_EQ(got, reference.ReadSector(track, c, h, r, n, theirs.data(), length));
       ASSERT_TRUE(std::equal(mine.begin(), mine.begin() + got, theirs.begin()));
     } else {
-      int32_t got = image->ReadSectors(track, c, h, r, n, mine.data(), length);
+      int32_t got = image->ReadSectors({track, c, h, r, n}, mine.data(), length);
       ASSERT_EQ(got, reference.ReadSectors(track, c, h, r, n, theirs.data(), length));
       ASSERT_TRUE(std::equal(mine.begin(), mine.begin() + got, theirs.begin()));
     }
@@ -761,10 +761,10 @@ std::string Everything(D88Image& reader) {
       for (int32_t i = 0; i < listed; ++i) {
         const D88SectorHeader& h = headers[static_cast<size_t>(i)];
         const int32_t got =
-            reader.ReadSector(track, h.c, h.h, h.r, h.n, data.data(), 0x10000);
+            reader.ReadSector({track, h.c, h.h, h.r, h.n}, data.data(), 0x10000);
         RunEnd end;
         const int32_t ran =
-            reader.ReadSectors(track, h.c, h.h, h.r, h.n, run.data(), 0x2000, &end);
+            reader.ReadSectors({track, h.c, h.h, h.r, h.n}, run.data(), 0x2000, &end);
         out << " " << h.c << "/" << h.h << "/" << h.r << "/" << h.n << " count "
             << h.sectorcount << " size " << h.datasize << " read " << got << " "
             << Fingerprint(data.data(), got) << " run " << ran << " "
@@ -892,8 +892,9 @@ TEST_F(ReaderTest, NothingPastTheLargestOffsetIsRead) {
     ASSERT_TRUE(image->SelectDisk(0));
     uint8_t buffer[64];
     if (found.beyond != 0) {
-      EXPECT_EQ(image->ReadSector(0, 0, 0, found.beyond - 1, 1, buffer, 64), found.data);
-      EXPECT_EQ(image->ReadSector(0, 0, 0, found.beyond, 1, buffer, 64), 0);
+      EXPECT_EQ(image->ReadSector({0, 0, 0, found.beyond - 1, 1}, buffer, 64),
+                found.data);
+      EXPECT_EQ(image->ReadSector({0, 0, 0, found.beyond, 1}, buffer, 64), 0);
     }
     EXPECT_EQ(image->ReadTrackIds(0, buffer, 64), 4 * found.listed);
   }

@@ -223,7 +223,7 @@ TEST(WalkWork, RunsReadOnceFoundAlike) {
                       r = (id >> 8) & 0xFF, n = id & 0xFF;
         SCOPED_TRACE(testing::Message() << "track " << track << " " << IdText(id));
         Bytes mine(100, 0), theirs(100, 0);
-        ASSERT_EQ(image.ReadSector(track, c, h, r, n, mine.data(), 100),
+        ASSERT_EQ(image.ReadSector({track, c, h, r, n}, mine.data(), 100),
                   reference.ReadSector(track, c, h, r, n, theirs.data(), 100));
         EXPECT_EQ(HexDiff(theirs, mine), "");
       }
@@ -250,7 +250,7 @@ TEST(WalkWork, ASharedTailIsReadOnce) {
       ++walks;
       // The track's first sector, found at the walk's start.
       uint8_t sector[256];
-      EXPECT_EQ(image.ReadSector(track, track >> 1, track & 1, 1, 1, sector, 256), 256);
+      EXPECT_EQ(image.ReadSector({track, track >> 1, track & 1, 1, 1}, sector, 256), 256);
     }
   }
   // Each walk reads its disk's headers from its track on (13 tracks of 16), and
