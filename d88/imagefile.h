@@ -26,7 +26,32 @@ struct OpenFailure {
   int error = 0;  // the system's error number behind it (EISDIR for a folder), or 0
 };
 
-class ImageFile {
+// How the stored bytes of a file are presented to its readers, where they are
+// not the file read as it is: every read beneath the window passes through it.
+// The presented file may be longer than the stored one; a layout makes what is
+// not stored, and reads the rest from the stored bytes through `Stored`.
+class FileLayout {
+ public:
+  class Stored {
+   public:
+    // As ImageFile::ReadAt, of the bytes as stored.
+    virtual int64_t ReadStored(int64_t position, uint8_t* destination, int32_t length,
+                               int32_t needed) = 0;
+
+   protected:
+    ~Stored() = default;
+  };
+  // The length of the presented file when `stored` bytes are stored (-1 for -1).
+  virtual int64_t PresentedLength(int64_t stored) const = 0;
+  // As ImageFile::ReadAt, of the presented file.
+  virtual int64_t Read(Stored& stored, int64_t position, uint8_t* destination,
+                       int32_t length, int32_t needed) = 0;
+
+ protected:
+  ~FileLayout() = default;
+};
+
+class ImageFile : private FileLayout::Stored {
  public:
   // Bytes read at a time: any sector's data (at most 65,535) fits.
   static constexpr int32_t kWindow = 64 * 1024;
@@ -53,7 +78,12 @@ class ImageFile {
   // ask the system. A fuzzer reads its inputs so, touching no disk.
   void Open(const uint8_t* bytes, size_t size);
   void Close();
-  // The length of the open file, or -1 when there is none or it cannot be told.
+  // Presents the open file's bytes through `layout` from now until the next Open
+  // or Close (null: as they are); the window is read anew. The layout must
+  // outlive that.
+  void SetLayout(FileLayout* layout);
+  // The length of the open file as stored, whatever its layout, or -1 when there
+  // is none or it cannot be told.
   int64_t Size();
 
   // The `length` bytes (at most a window) at `position`: from the window when it
@@ -99,9 +129,13 @@ class ImageFile {
   // Reads up to `length` bytes at `position` into `destination`, and at least
   // `needed` of them where the file holds them; the count read, or -1 on a seek
   // or read error (the end of the file is none). Every read beneath the window
-  // passes here, and only here do a file and bytes in memory part ways.
+  // passes here, through the layout where there is one; only in ReadStored do a
+  // file and bytes in memory part ways.
   int64_t ReadAt(int64_t position, uint8_t* destination, int32_t length,
                  int32_t needed = 0);
+  // The same of the bytes as stored, beneath any layout.
+  int64_t ReadStored(int64_t position, uint8_t* destination, int32_t length,
+                     int32_t needed) override;
   int64_t ReadFileAt(int64_t position, uint8_t* destination, int32_t length,
                      int32_t needed);
   int64_t ReadMemoryAt(int64_t position, uint8_t* destination, int32_t length) const;
@@ -117,6 +151,7 @@ class ImageFile {
   // The bytes read in place of a file, set only by the Open that takes them and
   // forgotten by Close, which every Open calls first: a file opened by its path
   // never reads from here.
+  FileLayout* layout = nullptr;
   bool inmemory = false;
   const uint8_t* memory = nullptr;
   int64_t memorysize = 0;
@@ -124,8 +159,8 @@ class ImageFile {
   // that fills it anew asks. Its bytes are never set before they are read into,
   // as a vector's would be: the cutter and d88info make a reader per image.
   void MakeWindow(int32_t size);
-  // The length of the file as it was opened, or of the bytes in memory; -1 where
-  // it is not known (a device, or on Windows).
+  // The length of the file as it was opened, or of the bytes in memory, as its
+  // layout presents it; -1 where it is not known (a device, or on Windows).
   int64_t KnownLength() const;
   std::unique_ptr<uint8_t[]> window;
   int32_t windowsize = 0;

@@ -200,15 +200,6 @@ const Look* WeakLook(const Start& start) {
   return nullptr;
 }
 
-// How many of the two figures that tell a D88 header are D88 ones.
-int32_t D88Figures(const D88DiskHeader& header) {
-  const bool size = header.disksize >= kMinDiskSize && header.disksize <= kMaxDiskSize;
-  bool table = false;
-  for (const int32_t entry : header.tracktable)
-    table = table || entry == kShortHeaderSize || entry == D88DiskHeader::size;
-  return (size ? 1 : 0) + (table ? 1 : 0);
-}
-
 FileClass Other(const Look* look, bool settled) {
   FileClass fileclass = {FileKind::other, nullptr, settled};
   if (look != nullptr) {
@@ -222,6 +213,8 @@ FileClass Other(const Look* look, bool settled) {
 }  // namespace
 
 FileClass ClassifyFile(D88Image& image) {
+  // The reader's layout holds the rule: what it reads as a disk is one.
+  if (image.GetLayout() == ImageLayout::raw2d) return {FileKind::raw2d, nullptr, true};
   Start start;
   start.filesize = image.GetFileSize();
   start.got = image.ReadFileBytes(0, start.bytes, kLook);
@@ -250,6 +243,8 @@ std::string FileClassText(const FileClass& fileclass) {
   switch (fileclass.kind) {
     case FileKind::d88:
       return "a D88 image";
+    case FileKind::raw2d:
+      return "a raw 2D image, read as one disk";
     case FileKind::tooshort:
       return "an empty or too-short file";
     case FileKind::other:

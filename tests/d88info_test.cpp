@@ -769,7 +769,7 @@ TEST_F(D88InfoTest, FilesThatAreNoImage) {
   Bytes text;
   while (text.size() < 5000)
     text = Concat({text, ToBytes("Lorem ipsum dolor sit amet.\r\n")});
-  Bytes raw(327680, 0xE5);
+  Bytes raw(655360, 0xE5);
   struct Case {
     const char* name;
     Bytes image;
@@ -780,7 +780,7 @@ TEST_F(D88InfoTest, FilesThatAreNoImage) {
       {"lzh.d88", lzh, ": it looks like an LZH archive"},
       {"text.d88", text, ": it looks like text"},
       {"raw.d88", raw,
-       ": it looks like a raw 2D sector image (327,680 bytes, no D88 headers)"},
+       ": it looks like a raw 2DD sector image (655,360 bytes, no D88 headers)"},
       {"zero.d88", Bytes(1000, 0), ""},
   };
   ScratchFolder folder;
@@ -1390,8 +1390,12 @@ TEST_F(D88InfoTest, WhatAFileIs) {
       {"text", text, "not_d88", no + ": it looks like text"},
       {"33-byte text", ToBytes("A list of the disks of the set.\r\n"), "not_d88",
        no + ": it looks like text"},
-      {"raw 2D", Bytes(327680, 0xE5), "not_d88",
-       no + ": it looks like a raw 2D sector image (327,680 bytes, no D88 headers)"},
+      {"raw 2D", Bytes(327680, 0xE5), "raw_2d", "a raw 2D image, read as one disk"},
+      {"raw 2D and a byte", Bytes(327681, 0), "not_d88", no},
+      {"raw 2D but a byte", Bytes(327679, 0), "not_d88", no},
+      {"raw 2D with a D88 disk size", header(2000, {}, 327680), "d88", "disk 0"},
+      {"raw 2DD", Bytes(655360, 0xE5), "not_d88",
+       no + ": it looks like a raw 2DD sector image (655,360 bytes, no D88 headers)"},
       {"zeros", Bytes(1000, 0), "not_d88", no},
       // Text is text only where its bytes read as text: not 0xFF bytes, not one
       // random byte, not the start of a D88 image cut short, not text with a
@@ -1442,7 +1446,7 @@ TEST_F(D88InfoTest, WhatAFileIs) {
     EXPECT_EQ(image["class"], c.kind);
     EXPECT_EQ(image["d88"], c.kind != "not_d88");
     if (c.kind != "d88") {
-      EXPECT_EQ(image["disks"].size(), 0u);
+      EXPECT_EQ(image["disks"].size(), c.kind == "raw_2d" ? 1u : 0u);
     }
     // The text view says the same.
     if (c.kind == "not_d88") {
@@ -1507,7 +1511,8 @@ TEST_F(D88InfoTest, OlderHeaderLayout) {
 }
 
 // Every format the floppy tool of an emulator writes, made from a real image:
-// none is taken for a D88 image, and those with a signature are named.
+// none is taken for a D88 image, those with a signature are named, and those of
+// a raw 2D image's size are read as one.
 TEST_F(D88InfoTest, FormatsOtherToolsWrite) {
   std::string images = REAL_IMAGES_DIR;
   Bytes image;
@@ -1567,7 +1572,7 @@ TEST_F(D88InfoTest, FormatsOtherToolsWrite) {
   for (size_t i = 0; i < written.size(); ++i) {
     SCOPED_TRACE(written[i]);
     const Json& file = bypath["out." + written[i]];
-    EXPECT_EQ(file["class"], "not_d88") << file.dump();
+    EXPECT_EQ(file["class"], file["size"] == 327680 ? "raw_2d" : "not_d88") << file.dump();
     auto name = named.find(written[i]);
     if (name != named.end()) {
       EXPECT_EQ(file["looks_like"], name->second);
