@@ -172,12 +172,10 @@ const Look* WeakLook(const Start& start) {
     int64_t size;
     Look look;
   };
-  // 2D 40 x 2 x 16 x 256, 2DD 80 x 2 x 16 x 256 and 80 x 2 x 9 x 512, 2HD
-  // 77 x 2 x 8 x 1024, 80 x 2 x 15 x 512 and 80 x 2 x 18 x 512.
+  // 2DD 80 x 2 x 16 x 256 and 80 x 2 x 9 x 512, 2HD 77 x 2 x 8 x 1024,
+  // 80 x 2 x 15 x 512 and 80 x 2 x 18 x 512. (A raw 2D image, 40 x 2 x 16 x 256,
+  // is read as the disk it stands for: ImageLayout::raw2d.)
   static constexpr Raw kRaw[] = {
-      {327680,
-       {"a raw 2D sector image (327,680 bytes, no D88 headers)",
-        "D88 ヘッダーのない 2D の|セクタイメージ（327,680 バイト）", false}},
       {655360,
        {"a raw 2DD sector image (655,360 bytes, no D88 headers)",
         "D88 ヘッダーのない 2DD の|セクタイメージ（655,360 バイト）", false}},
