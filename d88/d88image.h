@@ -133,8 +133,8 @@ class D88Image {
   // The length of the open file in bytes as stored, or -1 when it cannot be told.
   int64_t GetFileSize() { return file.Size(); }
   // Copies up to `length` bytes of the open file from `position` on, whatever
-  // they are; returns how many it copied. For telling what a file that is no
-  // image is.
+  // they are (of a raw 2D image, the D88 file the reader presents); returns how
+  // many it copied. For telling what a file that is no image is.
   int32_t ReadFileBytes(int64_t position, uint8_t* buffer, int32_t length) {
     return file.ReadAlone(position, buffer, length);
   }
