@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "rawlayout.h"
+
 #ifdef _WIN32
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -177,7 +179,7 @@ void ImageFile::Close() {
   windowlength = 0;
 }
 
-void ImageFile::SetLayout(FileLayout* presented) {
+void ImageFile::SetLayout(Raw2DLayout* presented) {
   layout = presented;
   windowstart = 0;
   windowlength = 0;

@@ -1,5 +1,6 @@
 // ImageFile reads an image file by position, through a window of it held in
-// memory; it knows nothing of the D88 format. It can read bytes already in memory
+// memory; it knows nothing of the D88 format (a raw 2D image presented as a D88
+// file is Raw2DLayout's, beneath the window). It can read bytes already in memory
 // as a file, too. It states the one limit of every
 // read: no read starts past offset 2^31 - 1, the largest offset the format's
 // signed 32-bit figures can name.
@@ -26,32 +27,10 @@ struct OpenFailure {
   int error = 0;  // the system's error number behind it (EISDIR for a folder), or 0
 };
 
-// How the stored bytes of a file are presented to its readers, where they are
-// not the file read as it is: every read beneath the window passes through it.
-// The presented file may be longer than the stored one; a layout makes what is
-// not stored, and reads the rest from the stored bytes through `Stored`.
-class FileLayout {
- public:
-  class Stored {
-   public:
-    // As ImageFile::ReadAt, of the bytes as stored.
-    virtual int64_t ReadStored(int64_t position, uint8_t* destination, int32_t length,
-                               int32_t needed) = 0;
+// Presents a raw 2D sector image as the D88 file it stands for (rawlayout.h).
+class Raw2DLayout;
 
-   protected:
-    ~Stored() = default;
-  };
-  // The length of the presented file when `stored` bytes are stored (-1 for -1).
-  virtual int64_t PresentedLength(int64_t stored) const = 0;
-  // As ImageFile::ReadAt, of the presented file.
-  virtual int64_t Read(Stored& stored, int64_t position, uint8_t* destination,
-                       int32_t length, int32_t needed) = 0;
-
- protected:
-  ~FileLayout() = default;
-};
-
-class ImageFile : private FileLayout::Stored {
+class ImageFile {
  public:
   // Bytes read at a time: any sector's data (at most 65,535) fits.
   static constexpr int32_t kWindow = 64 * 1024;
@@ -80,8 +59,10 @@ class ImageFile : private FileLayout::Stored {
   void Close();
   // Presents the open file's bytes through `layout` from now until the next Open
   // or Close (null: as they are); the window is read anew. The layout must
-  // outlive that.
-  void SetLayout(FileLayout* layout);
+  // outlive that. Every call from a read to the system's is direct, none through
+  // a function pointer: the browser edition unwinds those calls while a read
+  // waits, and only those.
+  void SetLayout(Raw2DLayout* layout);
   // The length of the open file as stored, whatever its layout, or -1 when there
   // is none or it cannot be told.
   int64_t Size();
@@ -133,9 +114,10 @@ class ImageFile : private FileLayout::Stored {
   // file and bytes in memory part ways.
   int64_t ReadAt(int64_t position, uint8_t* destination, int32_t length,
                  int32_t needed = 0);
-  // The same of the bytes as stored, beneath any layout.
+  // The same of the bytes as stored, beneath any layout, which reads them here.
+  friend class Raw2DLayout;
   int64_t ReadStored(int64_t position, uint8_t* destination, int32_t length,
-                     int32_t needed) override;
+                     int32_t needed);
   int64_t ReadFileAt(int64_t position, uint8_t* destination, int32_t length,
                      int32_t needed);
   int64_t ReadMemoryAt(int64_t position, uint8_t* destination, int32_t length) const;
@@ -151,7 +133,7 @@ class ImageFile : private FileLayout::Stored {
   // The bytes read in place of a file, set only by the Open that takes them and
   // forgotten by Close, which every Open calls first: a file opened by its path
   // never reads from here.
-  FileLayout* layout = nullptr;
+  Raw2DLayout* layout = nullptr;
   bool inmemory = false;
   const uint8_t* memory = nullptr;
   int64_t memorysize = 0;

@@ -61,7 +61,7 @@ int64_t Raw2DLayout::PresentedLength(int64_t stored) const {
   return held == 0 ? at : at + D88SectorHeader::size + held;
 }
 
-int64_t Raw2DLayout::Read(Stored& stored, int64_t position, uint8_t* destination,
+int64_t Raw2DLayout::Read(ImageFile& stored, int64_t position, uint8_t* destination,
                           int32_t length, int32_t) {
   if (position < 0) return -1;
   const int64_t end = std::min<int64_t>(position + length, kRawDiskSize);

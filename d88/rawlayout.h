@@ -36,13 +36,17 @@ constexpr int32_t kRawDiskSize = D88DiskHeader::size + kRawSectors * kRawRecord;
 // that, read as a disk header, shows neither figure of a D88 one (D88Figures).
 bool IsRaw2D(int64_t size, const D88DiskHeader& first);
 
-class Raw2DLayout final : public FileLayout {
+// The layout ImageFile reads such a file through: beneath its window, every read
+// of the presented file comes here, and the stored bytes are read from `stored`.
+class Raw2DLayout {
  public:
-  int64_t PresentedLength(int64_t stored) const override;
-  // A made header is given only with at least one byte of its sector's data: the
-  // presented file ends where the stored one does.
-  int64_t Read(Stored& stored, int64_t position, uint8_t* destination, int32_t length,
-               int32_t needed) override;
+  // The length of the presented file when `stored` bytes are stored (-1 for -1).
+  int64_t PresentedLength(int64_t stored) const;
+  // As ImageFile::ReadAt, of the presented file. A made header is given only with
+  // at least one byte of its sector's data: the presented file ends where the
+  // stored one does.
+  int64_t Read(ImageFile& stored, int64_t position, uint8_t* destination,
+               int32_t length, int32_t needed);
 
  private:
   // The raw sectors a read covers, read at once; grown to the largest read.
