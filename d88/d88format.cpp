@@ -19,3 +19,11 @@ int32_t TrackTableLength(const int32_t (&tracktable)[kTrackCount]) {
     if (tracktable[i] == kShortHeaderSize) return kShortTrackCount;
   return kTrackCount;
 }
+
+int32_t D88Figures(const D88DiskHeader& header) {
+  const bool size = header.disksize >= kMinDiskSize && header.disksize <= kMaxDiskSize;
+  bool table = false;
+  for (const int32_t entry : header.tracktable)
+    table = table || entry == kShortHeaderSize || entry == D88DiskHeader::size;
+  return (size ? 1 : 0) + (table ? 1 : 0);
+}

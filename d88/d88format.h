@@ -86,6 +86,16 @@ inline D88SectorLink DecodeSectorLink(const uint8_t* bytes) {
 
 void DecodeDiskHeader(const uint8_t* bytes, D88DiskHeader& header);
 
+// The two figures of a disk header that tell a D88 one from other bytes: a disk
+// size between 0x2A0 (the older, shorter header) and 4 MiB (the largest floppy
+// disk an image holds, 1.44 MB, with its headers, fits well within it), and a
+// track table entry of 0x2A0 or 0x2B0 (a track starting right after a header of
+// either layout, as every writer lays them out). How many of the two `header`
+// shows: 0, 1 or 2.
+constexpr int32_t kMinDiskSize = kShortHeaderSize;
+constexpr int32_t kMaxDiskSize = 4 << 20;
+int32_t D88Figures(const D88DiskHeader& header);
+
 // How many entries of a disk's track table are tracks: kShortTrackCount in the
 // older layout, where one of the first 160 entries is 0x2A0 (a track of the
 // usual layout cannot start there, inside the header), else all 164.

@@ -24,9 +24,11 @@ bool D88Image::Open(const char* path) {
   walks.Clear();
   diskcount = 0;
   chainend = 0;
+  layout = ImageLayout::d88;
   ForgetDisk();
   if (path == nullptr) return true;
   if (!file.Open(path, openfailure)) return false;
+  ChooseLayout();
   WalkChain();
   return true;
 }
@@ -35,8 +37,21 @@ bool D88Image::OpenMemory(const uint8_t* bytes, size_t size) {
   Open();
   file.Open(bytes, size);
   openfailure = OpenFailure();
+  ChooseLayout();
   WalkChain();
   return true;
+}
+
+void D88Image::ChooseLayout() {
+  D88DiskHeader first;
+  const uint8_t* bytes = file.Peek(0, D88DiskHeader::size);
+  if (bytes == nullptr) return;
+  DecodeDiskHeader(bytes, first);
+  // The size is asked only of a start that is no D88 header (the rule asks that
+  // first too), so that opening a D88 file costs no call more.
+  if (D88Figures(first) != 0 || !IsRaw2D(file.Size(), first)) return;
+  layout = ImageLayout::raw2d;
+  file.SetLayout(&rawlayout);
 }
 
 void D88Image::WalkChain() {

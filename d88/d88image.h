@@ -11,6 +11,7 @@
 
 #include "d88format.h"
 #include "imagefile.h"
+#include "rawlayout.h"
 #include "sectoraddress.h"
 #include "trackwalks.h"
 
@@ -65,6 +66,9 @@ class D88Image {
   // same code as a file (only the reads beneath the window of ImageFile copy from
   // memory); they must stay as they are until the next Open. Always true.
   bool OpenMemory(const uint8_t* bytes, size_t size);
+  // How the open file's bytes are read: as a D88 file, or as a raw 2D sector
+  // image presented as one (IsRaw2D, Raw2DLayout), decided when it is opened.
+  ImageLayout GetLayout() const { return layout; }
   // Why the last Open with a path gave false; `none` after one that succeeded.
   OpenFailure GetOpenFailure() const { return openfailure; }
   int32_t GetDiskCount() const { return diskcount; }
@@ -126,17 +130,18 @@ class D88Image {
   int32_t GetDiskSize() const { return disk.disksize; }
   // The selected disk's write-protect byte, or -1 when no disk is selected.
   int32_t GetWriteProtect() const { return disk.writeprotect; }
-  // The length of the open file in bytes, or -1 when it cannot be told.
+  // The length of the open file in bytes as stored, or -1 when it cannot be told.
   int64_t GetFileSize() { return file.Size(); }
   // Copies up to `length` bytes of the open file from `position` on, whatever
-  // they are; returns how many it copied. For telling what a file that is no
-  // image is.
+  // they are (of a raw 2D image, the D88 file the reader presents); returns how
+  // many it copied. For telling what a file that is no image is.
   int32_t ReadFileBytes(int64_t position, uint8_t* buffer, int32_t length) {
     return file.ReadAlone(position, buffer, length);
   }
 
  private:
   void ForgetDisk();
+  void ChooseLayout();
   void WalkChain();
   bool LocateTrack(int32_t track, int64_t& start) const;
   // Reads at most `wanted` bytes of the sector at `at`, saying how it went.
@@ -160,6 +165,8 @@ class D88Image {
   const TrackWalks::Walk& WalkTrack(int64_t start);
 
   ImageFile file;
+  Raw2DLayout rawlayout;
+  ImageLayout layout = ImageLayout::d88;
   TrackWalks walks;
   OpenFailure openfailure;
   int32_t diskcount = 0;

@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "rawlayout.h"
+
 #ifdef _WIN32
 #ifndef NOMINMAX
 #define NOMINMAX
@@ -161,6 +163,7 @@ void ImageFile::Open(const uint8_t* bytes, size_t size) {
 }
 
 void ImageFile::Close() {
+  layout = nullptr;
   inmemory = false;
   memory = nullptr;
   memorysize = 0;
@@ -174,6 +177,14 @@ void ImageFile::Close() {
 #endif
   windowstart = 0;
   windowlength = 0;
+}
+
+void ImageFile::SetLayout(Raw2DLayout* presented) {
+  layout = presented;
+  windowstart = 0;
+  windowlength = 0;
+  const int64_t got = ReadAt(0, window.get(), windowsize);
+  windowlength = got > 0 ? static_cast<int32_t>(got) : 0;
 }
 
 int64_t ImageFile::Size() {
@@ -191,12 +202,12 @@ int64_t ImageFile::Size() {
 }
 
 int64_t ImageFile::KnownLength() const {
-  if (inmemory) return memorysize;
 #ifdef _WIN32
-  return -1;
+  const int64_t stored = inmemory ? memorysize : -1;
 #else
-  return openedsize;
+  const int64_t stored = inmemory ? memorysize : openedsize;
 #endif
+  return layout != nullptr ? layout->PresentedLength(stored) : stored;
 }
 
 void ImageFile::MakeWindow(int32_t size) {
@@ -265,6 +276,12 @@ int64_t ImageReadsMade() {
 
 int64_t ImageFile::ReadAt(int64_t position, uint8_t* destination, int32_t length,
                           int32_t needed) {
+  return layout != nullptr ? layout->Read(*this, position, destination, length, needed)
+                           : ReadStored(position, destination, length, needed);
+}
+
+int64_t ImageFile::ReadStored(int64_t position, uint8_t* destination, int32_t length,
+                              int32_t needed) {
   ++readsmade;
   return inmemory ? ReadMemoryAt(position, destination, length)
                   : ReadFileAt(position, destination, length, needed);

@@ -1,5 +1,6 @@
 // ImageFile reads an image file by position, through a window of it held in
-// memory; it knows nothing of the D88 format. It can read bytes already in memory
+// memory; it knows nothing of the D88 format (a raw 2D image presented as a D88
+// file is Raw2DLayout's, beneath the window). It can read bytes already in memory
 // as a file, too. It states the one limit of every
 // read: no read starts past offset 2^31 - 1, the largest offset the format's
 // signed 32-bit figures can name.
@@ -25,6 +26,9 @@ struct OpenFailure {
   Kind kind = Kind::none;
   int error = 0;  // the system's error number behind it (EISDIR for a folder), or 0
 };
+
+// Presents a raw 2D sector image as the D88 file it stands for (rawlayout.h).
+class Raw2DLayout;
 
 class ImageFile {
  public:
@@ -53,7 +57,14 @@ class ImageFile {
   // ask the system. A fuzzer reads its inputs so, touching no disk.
   void Open(const uint8_t* bytes, size_t size);
   void Close();
-  // The length of the open file, or -1 when there is none or it cannot be told.
+  // Presents the open file's bytes through `layout` from now until the next Open
+  // or Close (null: as they are); the window is read anew. The layout must
+  // outlive that. Every call from a read to the system's is direct, none through
+  // a function pointer: the browser edition unwinds those calls while a read
+  // waits, and only those.
+  void SetLayout(Raw2DLayout* layout);
+  // The length of the open file as stored, whatever its layout, or -1 when there
+  // is none or it cannot be told.
   int64_t Size();
 
   // The `length` bytes (at most a window) at `position`: from the window when it
@@ -99,9 +110,14 @@ class ImageFile {
   // Reads up to `length` bytes at `position` into `destination`, and at least
   // `needed` of them where the file holds them; the count read, or -1 on a seek
   // or read error (the end of the file is none). Every read beneath the window
-  // passes here, and only here do a file and bytes in memory part ways.
+  // passes here, through the layout where there is one; only in ReadStored do a
+  // file and bytes in memory part ways.
   int64_t ReadAt(int64_t position, uint8_t* destination, int32_t length,
                  int32_t needed = 0);
+  // The same of the bytes as stored, beneath any layout, which reads them here.
+  friend class Raw2DLayout;
+  int64_t ReadStored(int64_t position, uint8_t* destination, int32_t length,
+                     int32_t needed);
   int64_t ReadFileAt(int64_t position, uint8_t* destination, int32_t length,
                      int32_t needed);
   int64_t ReadMemoryAt(int64_t position, uint8_t* destination, int32_t length) const;
@@ -117,6 +133,7 @@ class ImageFile {
   // The bytes read in place of a file, set only by the Open that takes them and
   // forgotten by Close, which every Open calls first: a file opened by its path
   // never reads from here.
+  Raw2DLayout* layout = nullptr;
   bool inmemory = false;
   const uint8_t* memory = nullptr;
   int64_t memorysize = 0;
@@ -124,8 +141,8 @@ class ImageFile {
   // that fills it anew asks. Its bytes are never set before they are read into,
   // as a vector's would be: the cutter and d88info make a reader per image.
   void MakeWindow(int32_t size);
-  // The length of the file as it was opened, or of the bytes in memory; -1 where
-  // it is not known (a device, or on Windows).
+  // The length of the file as it was opened, or of the bytes in memory, as its
+  // layout presents it; -1 where it is not known (a device, or on Windows).
   int64_t KnownLength() const;
   std::unique_ptr<uint8_t[]> window;
   int32_t windowsize = 0;

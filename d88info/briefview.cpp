@@ -4,7 +4,7 @@
 
 void BriefView::Image(const std::string& given, const ImageFindings& image) {
   path = Shown(ValidUtf8(given));
-  if (image.fileclass.kind == FileKind::other)
+  if (image.fileclass.kind == FileKind::other || image.fileclass.kind == FileKind::raw2d)
     out += path + "\t" + FileClassText(image.fileclass) + "\n";
   else if (image.diskcount == 0)
     out += path + "\tno disk\n";

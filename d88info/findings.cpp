@@ -104,6 +104,16 @@ DiskFindings Inspector::InspectDisk(D88Image& image, const DiskDiagnosis& diagno
                            image.GetTrackTableLength(),
                            {},
                            {}};
+  // A raw image's header is made by the reader, not read: its figures say
+  // nothing of the file.
+  if (image.GetLayout() != ImageLayout::raw2d) HeaderNotes(image, findings);
+  IdentificationNotes(image, diagnosis.identification, first,
+                      findings.identificationnotes);
+  return findings;
+}
+
+// What the disk header's figures say that does not add up.
+void Inspector::HeaderNotes(D88Image& image, DiskFindings& findings) const {
   const bool shortheader = findings.tracks == kShortTrackCount;
   const int32_t header = shortheader ? kShortHeaderSize : D88DiskHeader::size;
   std::vector<Note>& notes = findings.headernotes;
@@ -133,10 +143,6 @@ DiskFindings Inspector::InspectDisk(D88Image& image, const DiskDiagnosis& diagno
   if (negative > 0)
     notes.push_back(MakeNote(NoteCode::tracksnegative, negative, firstnegative,
                              image.GetTrackOffset(firstnegative)));
-
-  IdentificationNotes(image, diagnosis.identification, first,
-                      findings.identificationnotes);
-  return findings;
 }
 
 // Why the identification sector said what it said: from how its read ended, and

@@ -70,6 +70,7 @@ class Inspector {
                     TrackFindings& findings);
 
  private:
+  void HeaderNotes(D88Image& image, DiskFindings& findings) const;
   void IdentificationNotes(D88Image& image, const Identification& identification,
                            const TrackFindings* first, std::vector<Note>& notes);
   void TrackNotes(int32_t listed, ListingEnd end, std::vector<Note>& notes);

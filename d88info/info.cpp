@@ -106,7 +106,8 @@ bool WalkImage(View& view, Listing& listing, D88Image& image, Inspector& inspect
     findings.fileclass = SettleFileClass(findings.fileclass, setdisk);
   }
   view.Image(path, findings);
-  const bool d88 = findings.fileclass.kind == FileKind::d88;
+  const bool d88 = findings.fileclass.kind == FileKind::d88 ||
+                   findings.fileclass.kind == FileKind::raw2d;
   for (int32_t index = 0; d88 && index < count; ++index) {
     const size_t known = static_cast<size_t>(index);
     int32_t musiccounter = FirstMusic(plan, place, index);

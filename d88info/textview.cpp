@@ -17,6 +17,7 @@ void TextView::Image(const std::string& path, const ImageFindings& image) {
     out += FileClassText(image.fileclass) + "\n";
     return;
   }
+  if (image.fileclass.kind == FileKind::raw2d) out += FileClassText(image.fileclass) + "\n";
   const int32_t count = image.diskcount;
   out += std::to_string(count) + (count == 1 ? " disk\n" : " disks\n");
   AddNotes(out, "", image.notes);

@@ -83,6 +83,8 @@ const char* ClassWord(FileKind kind) {
   switch (kind) {
     case FileKind::d88:
       break;
+    case FileKind::raw2d:
+      return "raw_2d";
     case FileKind::other:
       return "not_d88";
     case FileKind::tooshort:

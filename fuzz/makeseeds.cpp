@@ -121,6 +121,18 @@ int main(int argc, char** argv) {
     written &= WriteBytes(folder + "/cut" + name, images[i]);
     written &= WriteBytes(folder + "/info" + name, images[i]);
   }
+  // The reader's fuzzer makes an image as long as a raw 2D one of a control byte
+  // 0x2D at the end: Disk 1's sectors from track 0 on, as a raw image holds them,
+  // cut to the sectors the fuzzer's inputs hold, and zero sectors.
+  Bytes raw = RawImage(CompactSetDisk(1));
+  raw.resize(12 * 16 * 256);
+  for (const Bytes& start : {raw, Bytes(4096, 0)}) {
+    Bytes control(64);
+    for (size_t j = 0; j < control.size(); ++j) control[j] = static_cast<uint8_t>(j * 29);
+    control.back() = 0x2D;
+    written &= WriteBytes(folder + "/reader/raw" + std::to_string(start.size()),
+                          Concat({control, start}));
+  }
   // Not a seed: too large to mutate, it is only replayed.
   written &= WriteBytes(folder + "/chain/chain", ChainImage());
   if (!written) {

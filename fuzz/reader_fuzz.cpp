@@ -1,6 +1,7 @@
 // Fuzzes D88Image against the reference reader. The input is 64 control bytes,
 // which choose the operations and their arguments, followed by the image file,
-// which the reader reads where it lies in memory.
+// which the reader reads where it lies in memory (or, by the last control byte,
+// as a raw 2D image's length of it).
 // Every result and every byte delivered must agree with the reference, and the
 // reader's promises must hold: never more bytes than asked, nothing written past
 // them, 0 for what cannot be read, a name of at most 16 characters.
@@ -17,6 +18,8 @@
 namespace {
 
 constexpr size_t kControl = 64;
+// The last control byte that makes the image a raw 2D image's length.
+constexpr uint8_t kRawControl = 0x2D;
 
 class Control {
  public:
@@ -130,11 +133,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < kControl) return 0;
   Control control(data);
   // The input itself is the image the reader reads; the reference reader reads a
-  // copy, kept from one input to the next.
+  // copy, kept from one input to the next. Where the last control byte says so,
+  // the image is made as long as a raw 2D sector image, zero-filled (or cut), so
+  // that inputs far shorter reach the raw layout wherever their start shows no
+  // figure of a D88 header; the reader then reads the copy.
   static Bytes bytes;
   bytes.assign(data + kControl, data + size);
+  const bool raw = data[kControl - 1] == kRawControl;
+  if (raw) bytes.resize(static_cast<size_t>(kRaw2DSize), 0);
   static D88Image image;  // static: its window need not be cleared for every input
-  CHECK(image.OpenMemory(data + kControl, size - kControl));
+  CHECK(raw ? image.OpenMemory(bytes.data(), bytes.size())
+            : image.OpenMemory(data + kControl, size - kControl));
   // Opening keeps the sector range of earlier use; start from a new reader's.
   image.SetSectorRange(1, 16);
   ReferenceReader reference(bytes);

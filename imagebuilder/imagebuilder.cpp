@@ -70,6 +70,19 @@ const Bytes* DiskBuilder::Find(int32_t track, int32_t c, int32_t h, int32_t r,
   return nullptr;
 }
 
+Bytes RawImage(const DiskBuilder& disk, uint8_t fill) {
+  Bytes raw;
+  for (int32_t track = 0; track < 80; ++track) {
+    for (int32_t r = 1; r <= 16; ++r) {
+      Bytes sector(256, fill);
+      if (const Bytes* data = disk.Find(track, track / 2, track % 2, r, 1))
+        std::copy_n(data->begin(), std::min<size_t>(data->size(), 256), sector.begin());
+      raw.insert(raw.end(), sector.begin(), sector.end());
+    }
+  }
+  return raw;
+}
+
 Bytes SectorText(int32_t disknumber, int32_t track, int32_t r, int32_t length) {
   Bytes data;
   for (int32_t row = 0; static_cast<int32_t>(data.size()) < length; ++row) {

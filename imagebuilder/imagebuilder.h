@@ -82,6 +82,11 @@ Bytes FarChainImage();
 // disk inside the data of one of the tail's headers, 1,024 apart: its walks join
 // the tail right after that header.
 Bytes SharedTailImage(int32_t disks);
+// `disk` as a raw 2D sector image: for each of its first 80 tracks, sectors R 1 to
+// 16 of ID C = track / 2, H = track % 2, N 1 in that order, 256 bytes each, with
+// no header. A sector the disk lacks, or the part of one it holds short, is
+// filled with `fill`.
+Bytes RawImage(const DiskBuilder& disk, uint8_t fill = 0xE5);
 // Data of `length` bytes that identifies disk, track and sector in a hex dump.
 Bytes SectorText(int32_t disknumber, int32_t track, int32_t r, int32_t length);
 

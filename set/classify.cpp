@@ -172,12 +172,10 @@ const Look* WeakLook(const Start& start) {
     int64_t size;
     Look look;
   };
-  // 2D 40 x 2 x 16 x 256, 2DD 80 x 2 x 16 x 256 and 80 x 2 x 9 x 512, 2HD
-  // 77 x 2 x 8 x 1024, 80 x 2 x 15 x 512 and 80 x 2 x 18 x 512.
+  // 2DD 80 x 2 x 16 x 256 and 80 x 2 x 9 x 512, 2HD 77 x 2 x 8 x 1024,
+  // 80 x 2 x 15 x 512 and 80 x 2 x 18 x 512. (A raw 2D image, 40 x 2 x 16 x 256,
+  // is read as the disk it stands for: ImageLayout::raw2d.)
   static constexpr Raw kRaw[] = {
-      {327680,
-       {"a raw 2D sector image (327,680 bytes, no D88 headers)",
-        "D88 ヘッダーのない 2D の|セクタイメージ（327,680 バイト）", false}},
       {655360,
        {"a raw 2DD sector image (655,360 bytes, no D88 headers)",
         "D88 ヘッダーのない 2DD の|セクタイメージ（655,360 バイト）", false}},
@@ -200,15 +198,6 @@ const Look* WeakLook(const Start& start) {
   return nullptr;
 }
 
-// How many of the two figures that tell a D88 header are D88 ones.
-int32_t D88Figures(const D88DiskHeader& header) {
-  const bool size = header.disksize >= kMinDiskSize && header.disksize <= kMaxDiskSize;
-  bool table = false;
-  for (const int32_t entry : header.tracktable)
-    table = table || entry == kShortHeaderSize || entry == D88DiskHeader::size;
-  return (size ? 1 : 0) + (table ? 1 : 0);
-}
-
 FileClass Other(const Look* look, bool settled) {
   FileClass fileclass = {FileKind::other, nullptr, settled};
   if (look != nullptr) {
@@ -222,6 +211,8 @@ FileClass Other(const Look* look, bool settled) {
 }  // namespace
 
 FileClass ClassifyFile(D88Image& image) {
+  // The reader's layout holds the rule: what it reads as a disk is one.
+  if (image.GetLayout() == ImageLayout::raw2d) return {FileKind::raw2d, nullptr, true};
   Start start;
   start.filesize = image.GetFileSize();
   start.got = image.ReadFileBytes(0, start.bytes, kLook);
@@ -250,6 +241,8 @@ std::string FileClassText(const FileClass& fileclass) {
   switch (fileclass.kind) {
     case FileKind::d88:
       return "a D88 image";
+    case FileKind::raw2d:
+      return "a raw 2D image, read as one disk";
     case FileKind::tooshort:
       return "an empty or too-short file";
     case FileKind::other:

@@ -4,13 +4,12 @@
 // in the same words (FileClassText).
 //
 // The rule, from the file's bytes, its size and its first disk header:
+//   - a file the reader reads as a raw 2D sector image (IsRaw2D: 327,680 bytes,
+//     and neither figure below) is one, listed and cut as one D88 disk;
 //   - fewer bytes than a disk header (688): too short, unless the bytes look like
 //     another format (a signature below, or text);
-//   - else two figures of the first disk header can tell a D88 header: its disk
-//     size, between 0x2A0 (the older, shorter header) and 4 MiB (the largest
-//     floppy disk an image holds, 1.44 MB, with its headers, fits well within
-//     it), and its track table, when an entry is 0x2A0 or 0x2B0 (a track starting
-//     right after a header of either layout, as every writer lays them out). Both
+//   - else two figures of the first disk header can tell a D88 header
+//     (D88Figures): its disk size and its track table. Both
 //     make a D88 image; one does, unless the bytes carry another format's
 //     signature; neither is no D88 image, said with what the bytes look like
 //     where they tell: a signature, text, or the size of a raw sector image.
@@ -33,6 +32,7 @@
 
 enum class FileKind {
   d88,       // a D88 image: its disks are listed and cut
+  raw2d,     // a raw 2D sector image, read as one D88 disk (ImageLayout::raw2d)
   other,     // not a D88 image
   tooshort,  // empty, or too short for a disk header, and like no other format
 };
@@ -66,12 +66,9 @@ FileClass ClassifyFile(D88Image& image);
 // `fileclass` once the image's disks are diagnosed: `setdisk` says whether any of
 // them is Disk 1 or Disk 2, which makes the file a D88 image.
 FileClass SettleFileClass(FileClass fileclass, bool setdisk);
-// The class in words: "a D88 image", "not a D88 image", "not a D88 image: it looks
+// The class in words: "a D88 image", "a raw 2D image, read as one disk", "not a
+// D88 image", "not a D88 image: it looks
 // like a ZIP archive", "an empty or too-short file".
 std::string FileClassText(const FileClass& fileclass);
-
-// The figures the rule above states, for the tests of its edges.
-constexpr int32_t kMinDiskSize = kShortHeaderSize;
-constexpr int32_t kMaxDiskSize = 4 << 20;
 
 #endif

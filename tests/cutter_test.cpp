@@ -305,6 +305,7 @@ struct ImageFile {
   std::string name;
   std::vector<Disk> disks;
   Bytes after = {};  // bytes after its last disk
+  bool raw = false;  // its disks written as raw 2D images (RawImage), not as D88
 };
 
 // The images `files`, listed in the order they are cut, given as `args`: each
@@ -329,7 +330,7 @@ Case SetOfFiles(const std::string& what, const std::vector<ImageFile>& files,
     placeof[file.name] = place;
     Bytes image;
     for (const Disk& disk : file.disks) {
-      Bytes built = disk.disk.Build();
+      Bytes built = file.raw ? RawImage(disk.disk) : disk.disk.Build();
       image.insert(image.end(), built.begin(), built.end());
       if (disk.number == 0) continue;
       // A disk of the set an earlier image gave already (the same files, here) is
@@ -461,6 +462,54 @@ TEST_F(CutterTest, SeveralImagesAreOneSet) {
                       {"Disk 1.d88", "Disk 1.d88"}),
            missing,
            differing,
+       })
+    Check(c);
+}
+
+// A raw 2D image is cut as the D88 disk of its sectors, alone or in a set with
+// other raw images or D88 ones, the plan ordering them by their disks; a raw
+// image of any other size is none, and nothing is cut from it.
+TEST_F(CutterTest, ARaw2DImageIsCutAsItsDisk) {
+  const DiskBuilder disk1 = CompactSetDisk(1);
+  const DiskBuilder disk2 = CompactSetDisk(2);
+  const ImageFile raw1 = {"one.2d", {{disk1, 1}}, {}, true};
+  const ImageFile raw2 = {"two.2d", {{disk2, 2}}, {}, true};
+  const ImageFile d88first = {"one.d88", {{disk1, 1}}};
+  const ImageFile d88second = {"two.d88", {{disk2, 2}}};
+  // Cut from raw images, the files are those the D88 images give.
+  const Case fromd88 = SetOfFiles("D88", {d88first, d88second}, {"one.d88", "two.d88"});
+  const Case fromraw = SetOfFiles("raw", {raw1, raw2}, {"one.2d", "two.2d"});
+  for (const auto& [name, bytes] : fromd88.expected.files) {
+    if (name.find('.') == std::string::npos) {
+      EXPECT_EQ(HexDiff(bytes, fromraw.expected.files.at(name)), "") << name;
+    }
+  }
+  const Bytes whole = RawImage(disk1);
+  // One image is cut with no heading.
+  auto alone = [](const std::string& what, const DiskBuilder& disk, int32_t number) {
+    Expected expected;
+    expected.AddDisk(disk, number, {});
+    return Case(what, {"image.d88"}, expected, RawImage(disk));
+  };
+  auto nothing = [](const std::string& what, const Bytes& image) {
+    Expected expected;
+    expected.files["image.d88"] = image;
+    return Case(what, {"image.d88"}, expected, image);
+  };
+  for (const Case& c : {
+           fromraw,
+           alone("Disk 1 alone", disk1, 1),
+           alone("Disk 2 alone", disk2, 2),
+           SetOfFiles("two raw images given the other way", {raw1, raw2},
+                      {"two.2d", "one.2d"}),
+           SetOfFiles("named against their disks", {{"b.2d", {{disk1, 1}}, {}, true},
+                                                    {"a.2d", {{disk2, 2}}, {}, true}},
+                      {"a.2d", "b.2d"}),
+           SetOfFiles("raw Disk 1, D88 Disk 2", {raw1, d88second}, {"two.d88", "one.2d"}),
+           SetOfFiles("D88 Disk 1, raw Disk 2", {d88first, raw2}, {"two.2d", "one.d88"}),
+           nothing("a raw 2DD image", Concat({whole, RawImage(disk2)})),
+           nothing("a byte more", Concat({whole, Bytes(1, 0)})),
+           nothing("a byte less", Bytes(whole.begin(), whole.end() - 1)),
        })
     Check(c);
 }

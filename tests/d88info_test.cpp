@@ -773,7 +773,7 @@ TEST_F(D88InfoTest, FilesThatAreNoImage) {
   Bytes text;
   while (text.size() < 5000)
     text = Concat({text, ToBytes("Lorem ipsum dolor sit amet.\r\n")});
-  Bytes raw(327680, 0xE5);
+  Bytes raw(655360, 0xE5);
   struct Case {
     const char* name;
     Bytes image;
@@ -784,7 +784,7 @@ TEST_F(D88InfoTest, FilesThatAreNoImage) {
       {"lzh.d88", lzh, ": it looks like an LZH archive"},
       {"text.d88", text, ": it looks like text"},
       {"raw.d88", raw,
-       ": it looks like a raw 2D sector image (327,680 bytes, no D88 headers)"},
+       ": it looks like a raw 2DD sector image (655,360 bytes, no D88 headers)"},
       {"zero.d88", Bytes(1000, 0), ""},
   };
   ScratchFolder folder;
@@ -1043,6 +1043,82 @@ TEST_F(D88InfoTest, RealImages) {
   EXPECT_EQ(result.status, 0);
   EXPECT_EQ(result.out + result.err, "");
   EXPECT_EQ(scratch.Files().size(), 1u);
+}
+
+// A raw 2D image made from a real one by the floppy tool of an emulator: listed
+// as the real image's disk, but for the name its header gave, and cut as it.
+TEST_F(D88InfoTest, ARawImageOfARealOne) {
+  std::string images = REAL_IMAGES_DIR;
+  Bytes image;
+  if (images.empty() || !ReadBytes(images + "/HuBASIC_Format_2D.d88", image))
+    GTEST_SKIP() << "no real image HuBASIC_Format_2D.d88 in '" << images
+                 << "' (TARVISK_REAL_IMAGES_DIR)";
+  ScratchFolder folder;
+  ASSERT_TRUE(WriteBytes(folder / "source.d88", image));
+  RunResult made = RunProgram({"floptool", "flopconvert", "d88", "2d", "source.d88", "raw.2d"},
+                              folder.Path());
+  Bytes raw;
+  if (made.status != 0 || !ReadBytes(folder / "raw.2d", raw))
+    GTEST_SKIP() << "floptool is not installed, or cannot write a raw 2D image (Debian: "
+                    "mame-tools): "
+                 << made.err;
+  ASSERT_EQ(raw.size(), 327680u);
+  for (const std::string view : {"", "--tracks", "--json"}) {
+    SCOPED_TRACE(view);
+    std::vector<std::string> args = {view};
+    if (view.empty()) args.clear();
+    args.push_back("source.d88");
+    const RunResult real = Info(folder, args);
+    args.back() = "raw.2d";
+    const RunResult listed = Info(folder, args);
+    EXPECT_EQ(listed.status, 0);
+    if (view == "--json") {
+      Json fromreal = Parse(real)["images"][0]["disks"][0];
+      Json fromraw = Parse(listed)["images"][0]["disks"][0];
+      EXPECT_EQ(fromreal["name"], "by_github_ORYZAP");
+      fromreal["name"] = "";
+      EXPECT_EQ(fromraw, fromreal);
+      continue;
+    }
+    std::string expected = real.out;
+    const std::string name = "by_github_ORYZAP (fills its 16 bytes, no terminator)";
+    ASSERT_NE(expected.find(name), std::string::npos);
+    expected.erase(expected.find(name), name.size());
+    EXPECT_EQ(listed.out, WithLineEnds("a raw 2D image, read as one disk\n") + expected);
+  }
+  const RunResult cut = RunTool("tarvisk", {"raw.2d"}, folder.Path());
+  EXPECT_EQ(cut.status, 0);
+  EXPECT_EQ(cut.out + cut.err, "");
+  EXPECT_EQ(folder.Files().size(), 2u);
+}
+
+// A raw 2D image is listed as the D88 disk of its sectors in every view, with
+// its class named; the figures of the header the reader makes for it (a disk
+// size past the file's end) give no note.
+TEST_F(D88InfoTest, ARaw2DImageIsListedAsItsDisk) {
+  ScratchFolder folder;
+  DiskBuilder disk = SetDisk(2);
+  ASSERT_TRUE(WriteBytes(folder / "disk.2d", RawImage(disk)));
+  disk.name.clear();
+  ASSERT_TRUE(WriteBytes(folder / "disk.d88", disk.Build()));
+  const std::string cls = "a raw 2D image, read as one disk";
+  for (const std::string view : {"", "--tracks"}) {
+    SCOPED_TRACE(view);
+    std::vector<std::string> args = {view, "disk.2d"};
+    if (view.empty()) args.erase(args.begin());
+    const RunResult listed = Info(folder, args);
+    args.back() = "disk.d88";
+    EXPECT_EQ(listed.out, WithLineEnds(cls + "\n") + Info(folder, args).out);
+  }
+  EXPECT_EQ(Info(folder, {"--brief", "disk.2d"}).out,
+            WithLineEnds("disk.2d\t" + cls + "\ndisk.2d\tdisk 0\tDisk 2\t10 of 10 files\n"));
+  const Json raw = Parse(Info(folder, {"--json", "--tracks", "disk.2d"}))["images"][0];
+  const Json d88 = Parse(Info(folder, {"--json", "--tracks", "disk.d88"}))["images"][0];
+  EXPECT_EQ(raw["class"], "raw_2d");
+  EXPECT_EQ(raw["d88"], true);
+  EXPECT_EQ(raw["size"], 327680);
+  EXPECT_EQ(raw["notes"], d88["notes"]);
+  EXPECT_EQ(raw["disks"], d88["disks"]);
 }
 
 // A FIFO that no one writes is no image: said at once, and the next image is
@@ -1396,8 +1472,12 @@ TEST_F(D88InfoTest, WhatAFileIs) {
       {"text", text, "not_d88", no + ": it looks like text"},
       {"33-byte text", ToBytes("A list of the disks of the set.\r\n"), "not_d88",
        no + ": it looks like text"},
-      {"raw 2D", Bytes(327680, 0xE5), "not_d88",
-       no + ": it looks like a raw 2D sector image (327,680 bytes, no D88 headers)"},
+      {"raw 2D", Bytes(327680, 0xE5), "raw_2d", "a raw 2D image, read as one disk"},
+      {"raw 2D and a byte", Bytes(327681, 0), "not_d88", no},
+      {"raw 2D but a byte", Bytes(327679, 0), "not_d88", no},
+      {"raw 2D with a D88 disk size", header(2000, {}, 327680), "d88", "disk 0"},
+      {"raw 2DD", Bytes(655360, 0xE5), "not_d88",
+       no + ": it looks like a raw 2DD sector image (655,360 bytes, no D88 headers)"},
       {"zeros", Bytes(1000, 0), "not_d88", no},
       // Text is text only where its bytes read as text: not 0xFF bytes, not one
       // random byte, not the start of a D88 image cut short, not text with a
@@ -1448,7 +1528,7 @@ TEST_F(D88InfoTest, WhatAFileIs) {
     EXPECT_EQ(image["class"], c.kind);
     EXPECT_EQ(image["d88"], c.kind != "not_d88");
     if (c.kind != "d88") {
-      EXPECT_EQ(image["disks"].size(), 0u);
+      EXPECT_EQ(image["disks"].size(), c.kind == "raw_2d" ? 1u : 0u);
     }
     // The text view says the same.
     if (c.kind == "not_d88") {
@@ -1513,7 +1593,8 @@ TEST_F(D88InfoTest, OlderHeaderLayout) {
 }
 
 // Every format the floppy tool of an emulator writes, made from a real image:
-// none is taken for a D88 image, and those with a signature are named.
+// none is taken for a D88 image, those with a signature are named, and those of
+// a raw 2D image's size are read as one.
 TEST_F(D88InfoTest, FormatsOtherToolsWrite) {
   std::string images = REAL_IMAGES_DIR;
   Bytes image;
@@ -1573,7 +1654,7 @@ TEST_F(D88InfoTest, FormatsOtherToolsWrite) {
   for (size_t i = 0; i < written.size(); ++i) {
     SCOPED_TRACE(written[i]);
     const Json& file = bypath["out." + written[i]];
-    EXPECT_EQ(file["class"], "not_d88") << file.dump();
+    EXPECT_EQ(file["class"], file["size"] == 327680 ? "raw_2d" : "not_d88") << file.dump();
     auto name = named.find(written[i]);
     if (name != named.end()) {
       EXPECT_EQ(file["looks_like"], name->second);

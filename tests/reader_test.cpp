@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <sstream>
+#include <tuple>
 
 #include "d88format.h"
 #include "d88image.h"
@@ -817,6 +818,112 @@ TEST_F(ReaderTest, MemoryIsReadAsTheFileOfItsBytes) {
   ASSERT_TRUE(memory->Open(path.c_str()));
   ASSERT_TRUE(file.Open(path.c_str()));
   EXPECT_EQ(Everything(*memory), Everything(file));
+}
+
+// Everything but the lines on the file's size and its bytes as stored.
+std::string EverythingOfTheDisks(D88Image& reader) {
+  const std::string all = Everything(reader);
+  size_t at = 0;
+  for (int32_t line = 0; line < 7; ++line) at = all.find('\n', at) + 1;
+  return all.substr(at);
+}
+
+// A raw 2D image is read as the D88 disk of its sectors that a writer lays out
+// in order: every byte the reader presents is that disk's, and every answer the
+// reader gives of it the same, from a file or from memory.
+TEST_F(ReaderTest, ARaw2DImageIsTheD88DiskItStandsFor) {
+  const std::vector<std::pair<const char*, DiskBuilder>> disks = {
+      {"Disk 1", SetDisk(1)}, {"Disk 2", SetDisk(2)}, {"formatted", FormattedDisk()}};
+  auto d88 = std::make_unique<D88Image>();
+  auto memory = std::make_unique<D88Image>();
+  for (const auto& [what, disk] : disks) {
+    SCOPED_TRACE(what);
+    // The disk as a raw image keeps it: its sectors, not its name.
+    DiskBuilder unnamed = disk;
+    unnamed.name.clear();
+    const Bytes laidout = unnamed.Build();
+    const Bytes raw = RawImage(disk);
+    ASSERT_EQ(raw.size(), 327680u);
+    ASSERT_TRUE(OpenImage(raw));
+    EXPECT_EQ(image->GetLayout(), ImageLayout::raw2d);
+    EXPECT_EQ(image->GetFileSize(), 327680);
+    ASSERT_EQ(image->GetDiskCount(), 1);
+    EXPECT_EQ(image->GetChainEnd(), static_cast<int64_t>(laidout.size()));
+    // Pieces of every length up to a window, from everywhere, and past the end.
+    Bytes presented;
+    for (int32_t length = 1; presented.size() < laidout.size() + 40;
+         length = length * 3 % 65521) {
+      Bytes piece(static_cast<size_t>(length));
+      const int32_t got = image->ReadFileBytes(static_cast<int64_t>(presented.size()),
+                                               piece.data(), length);
+      presented.insert(presented.end(), piece.begin(), piece.begin() + got);
+      if (got < length) break;
+    }
+    EXPECT_TRUE(presented == laidout);
+    ASSERT_TRUE(d88->OpenMemory(laidout.data(), laidout.size()));
+    EXPECT_EQ(d88->GetLayout(), ImageLayout::d88);
+    const std::string fromraw = EverythingOfTheDisks(*image);
+    EXPECT_TRUE(fromraw == EverythingOfTheDisks(*d88));  // too long to print
+    ASSERT_TRUE(memory->OpenMemory(raw.data(), raw.size()));
+    EXPECT_EQ(memory->GetLayout(), ImageLayout::raw2d);
+    EXPECT_TRUE(Everything(*memory) == Everything(*image));
+  }
+}
+
+// Only a file of exactly a raw 2D image's size whose start shows no figure of a
+// D88 header is read as one; any other file is read as it is.
+TEST_F(ReaderTest, OnlyARaw2DImageIsReadAsOne) {
+  Bytes withsize(327680, 0);
+  PutLE32(withsize, 28, 2000);
+  Bytes withtrack(327680, 0);
+  PutLE32(withtrack, 32 + 4 * 5, 0x2B0);
+  const std::vector<std::tuple<const char*, Bytes, ImageLayout>> cases = {
+      {"raw 2D", Bytes(327680, 0), ImageLayout::raw2d},
+      {"a byte more", Bytes(327681, 0), ImageLayout::d88},
+      {"a byte less", Bytes(327679, 0), ImageLayout::d88},
+      {"raw 2DD", Bytes(655360, 0), ImageLayout::d88},
+      {"a D88 disk size", withsize, ImageLayout::d88},
+      {"a D88 track entry", withtrack, ImageLayout::d88},
+  };
+  for (const auto& [what, bytes, layout] : cases) {
+    SCOPED_TRACE(what);
+    ASSERT_TRUE(OpenImage(bytes));
+    EXPECT_EQ(image->GetLayout(), layout);
+    EXPECT_EQ(image->GetFileSize(), static_cast<int64_t>(bytes.size()));
+  }
+  // Closing forgets the layout.
+  ASSERT_TRUE(image->Open());
+  EXPECT_EQ(image->GetLayout(), ImageLayout::d88);
+}
+
+// A raw image that shrinks while it is read gives what it still holds: a sector
+// cut by its end gives the bytes it holds and touches no other, and the sectors
+// after it are not found, their made headers given with no data after them.
+TEST_F(ReaderTest, ARawImageThatShrinksGivesWhatItHeld) {
+  const DiskBuilder disk = SetDisk(1);
+  Bytes raw = RawImage(disk);
+  ASSERT_TRUE(OpenImage(raw));
+  ASSERT_TRUE(image->SelectDisk(0));
+  // Track 24, R 7 keeps 170 of its bytes.
+  raw.resize((24 * 16 + 6) * 256 + 170);
+  ASSERT_TRUE(WriteBytes(path, raw));
+  Bytes buffer(512, 0xA5);
+  EXPECT_EQ(image->ReadSector({24, 12, 0, 7, 1}, buffer.data(), 256), 170);
+  const Bytes& held = *disk.Find(24, 12, 0, 7, 1);
+  EXPECT_TRUE(std::equal(held.begin(), held.begin() + 170, buffer.begin()));
+  EXPECT_TRUE(std::all_of(buffer.begin() + 170, buffer.end(),
+                          [](uint8_t byte) { return byte == 0xA5; }));
+  RunEnd end;
+  EXPECT_EQ(image->ReadSectors({24, 12, 0, 5, 1}, buffer.data(), 512, &end), 512);
+  EXPECT_EQ(image->ReadSectors({24, 12, 0, 6, 1}, buffer.data(), 512, &end), 256);
+  EXPECT_EQ(end.stop, RunStop::sectorshort);
+  EXPECT_EQ(end.delivered, 170);
+  EXPECT_EQ(image->ReadSector({24, 12, 0, 8, 1}, buffer.data(), 256), 0);
+  EXPECT_EQ(image->ReadSectors({25, 12, 1, 1, 1}, buffer.data(), 256, &end), 0);
+  EXPECT_EQ(end.stop, RunStop::sectornotfound);
+  uint8_t ids[64 * 4];
+  EXPECT_EQ(image->ReadTrackIds(24, ids, sizeof ids), 7 * 4);
+  EXPECT_EQ(image->ReadTrackIds(25, ids, sizeof ids), 0);
 }
 
 }  // namespace

@@ -3,11 +3,32 @@
 #include <algorithm>
 #include <cstring>
 
+#include "d88format.h"
+#include "rawlayout.h"
+
 namespace {
 constexpr int64_t kLimit = 0x7FFFFFFF;
 }
 
-ReferenceReader::ReferenceReader(const Bytes& image) : bytes(image) {
+const Bytes& ReferenceReader::AsD88(const Bytes& image, Bytes& d88) {
+  D88DiskHeader first;
+  if (image.size() < 688) return image;
+  DecodeDiskHeader(image.data(), first);
+  if (!IsRaw2D(static_cast<int64_t>(image.size()), first)) return image;
+  DiskBuilder disk;
+  for (int32_t track = 0; track < 80; ++track) {
+    for (int32_t r = 1; r <= 16; ++r) {
+      const auto at = image.begin() + (track * 16 + r - 1) * 256;
+      disk.tracks[track].push_back(Sector(static_cast<uint8_t>(track / 2),
+                                          static_cast<uint8_t>(track % 2),
+                                          static_cast<uint8_t>(r), 16, Bytes(at, at + 256)));
+    }
+  }
+  d88 = disk.Build();
+  return d88;
+}
+
+ReferenceReader::ReferenceReader(const Bytes& image) : bytes(AsD88(image, laidout)) {
   int64_t offset = 0;
   while (count < 64) {
     offsets[count] = static_cast<int32_t>(offset);

@@ -1,6 +1,8 @@
 // A second reader of D88 images, written for plainness rather than speed: it
 // works on the whole image in memory, follows each rule of the format literally,
-// and serves as the oracle that D88Image and the cutter are checked against.
+// and serves as the oracle that D88Image and the cutter are checked against. A
+// raw 2D sector image (the reader's rule: IsRaw2D) it reads as the D88 image the
+// image builder lays out of its sectors.
 #ifndef TESTS_REFERENCEREADER_H
 #define TESTS_REFERENCEREADER_H
 
@@ -29,6 +31,9 @@ class ReferenceReader {
   uint32_t U32(int64_t at) const;
   bool Locate(int32_t track, int64_t& position) const;
 
+  // The image as read: the bytes given, or the D88 image of a raw one's sectors.
+  static const Bytes& AsD88(const Bytes& image, Bytes& laidout);
+  Bytes laidout;
   const Bytes& bytes;
   int32_t count = 0;
   int32_t offsets[64] = {};

@@ -57,6 +57,15 @@ const kCases = {
       details: /^empty\.d88: 空のファイルです。/, phone: true,
     }],
   },
+  // The sample's Disk 1 as a raw 2D sector image, given after Disk 2 as a D88
+  // image: read as the disk it stands for and cut first, as tarvisk cuts them.
+  raw: {
+    language: 'en-US', images: ['disk 1.2d', 'set 10.d88'],
+    runs: [{
+      give: ['set 10.d88', 'disk 1.2d'], same: ['set 10.d88', 'disk 1.2d'], zip: 'disk 1.zip',
+      headline: '16 files cut.', order: ['disk 1.2d', 'set 10.d88'],
+    }],
+  },
   // Files lost on both disks: each one named, with its reason.
   damaged: {
     language: 'ja-JP', images: ['damaged.d88'],

@@ -3,6 +3,8 @@
 //   sample.d88             the sample image, Disk 1 then Disk 2
 //   set 2.d88, set 10.d88  its two disks as two files: only a natural name order
 //                          (2 before 10) joins them into the sample again
+//   disk 1.2d              the sample's Disk 1 as a raw 2D sector image, cut with
+//                          set 10.d88 as the sample is
 //   damaged.d88            Disk 1 without sector R 3 of track 10, then Disk 2 cut
 //                          off inside track 70, so that some files of each are lost
 //   empty.d88              no byte at all
@@ -136,6 +138,8 @@ int main(int argc, char** argv) {
        [](const std::string& path) { return Write(path, SetDisk(1).Build()); }},
       {"set 10.d88",
        [](const std::string& path) { return Write(path, SetDisk(2).Build()); }},
+      {"disk 1.2d",
+       [](const std::string& path) { return Write(path, RawImage(SetDisk(1))); }},
       {"damaged.d88", [](const std::string& path) { return Write(path, Damaged()); }},
       {"empty.d88", [](const std::string& path) { return Write(path, {}); }},
       {"short.d88", [](const std::string& path) { return Write(path, Bytes(33, 0)); }},
