@@ -2002,7 +2002,8 @@ TEST_F(D88InfoTest, StopsWhenItsOutputIsGone) {
   ScratchFolder folder;
   OpenWatch watch(folder);
   if (!watch.Watching()) GTEST_SKIP() << "no inotify here to see which files are opened";
-  ASSERT_TRUE(WriteBytes(folder / "a.d88", SetImage()));
+  // A disk of no set: planning opens each image once, and compares none.
+  ASSERT_TRUE(WriteBytes(folder / "a.d88", FormattedDisk().Build()));
   constexpr int kImages = 2000;
   std::vector<std::string> names;
   for (int i = 0; i < kImages; ++i) {
@@ -2025,14 +2026,6 @@ TEST_F(D88InfoTest, StopsWhenItsOutputIsGone) {
     ASSERT_LT(most, static_cast<size_t>(kImages) / 2);
     std::vector<std::string> args = {style};
     args.insert(args.end(), names.begin(), names.end());
-    // The opens of a whole run: the plan's, then one for each image listed.
-    RunOptions whole;
-    whole.output = "/dev/null";
-    EXPECT_EQ(Info(folder, args, whole).status, 0);
-    size_t all = 0;
-    watch.Opened(overflow, all);
-    ASSERT_FALSE(overflow);
-    ASSERT_GE(all, 2u * kImages);
     for (const RunOptions& options : {closed, head}) {
       SCOPED_TRACE(options.closeoutput ? "standard output closed" : "read by head -c 1");
       RunResult result = Info(folder, args, options);
@@ -2041,8 +2034,9 @@ TEST_F(D88InfoTest, StopsWhenItsOutputIsGone) {
       size_t opens = 0;
       watch.Opened(overflow, opens);
       ASSERT_FALSE(overflow);
-      EXPECT_GT(opens, all - kImages);
-      EXPECT_LE(opens, all - kImages + most) << "images listed after the output was gone";
+      // One open of each image for the plan, then one for each image listed.
+      EXPECT_GT(opens, static_cast<size_t>(kImages));
+      EXPECT_LE(opens, kImages + most) << "images listed after the output was gone";
     }
   }
 }
