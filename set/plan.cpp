@@ -25,9 +25,8 @@ PlannedImage PlanImage(const std::string& path, int32_t given, uint8_t* buffer) 
   for (int32_t index = 0; index < planned.disks; ++index) {
     int32_t counter = 0;
     const DiskDiagnosis disk = DiagnoseDisk(image, index, counter, buffer);
-    if (!disk.selected) {
-      ++planned.lost;
-    } else if (disk.identification.kind != DiskKind::unrecognised) {
+    if (!disk.selected) continue;
+    if (disk.identification.kind != DiskKind::unrecognised) {
       PlannedDisk kept;
       kept.diagnosis = disk;
       kept.firstmusic = 0;
@@ -120,8 +119,8 @@ void NumberSet(RunPlan& plan, uint8_t* buffer) {
         disk.copydisk = original.diagnosis.index;
         disk.firstmusic = original.firstmusic;
         disk.differs = !SameFiles(earlier, original, image, disk, buffer);
-        plan.odds.push_back({disk.differs ? OddCode::differingdisk : OddCode::samedisk, at,
-                             known.image, kind});
+        plan.odds.push_back({disk.differs ? OddCode::differingdisk : OddCode::samedisk,
+                             at, known.image, kind});
       } else {
         disk.firstmusic = counter;
         counter += disk.diagnosis.MusicFiles();
@@ -210,7 +209,8 @@ RunPlan PlanRun(const std::vector<std::string>& paths, uint8_t* buffer) {
   // Each path is read once; one given again takes the first one's plan.
   std::vector<PlannedImage> given;
   for (size_t i = 0; i < paths.size(); ++i) {
-    const auto before = std::find(paths.begin(), paths.begin() + static_cast<long>(i), paths[i]);
+    const auto before =
+        std::find(paths.begin(), paths.begin() + static_cast<long>(i), paths[i]);
     if (before != paths.begin() + static_cast<long>(i)) {
       PlannedImage again = given[static_cast<size_t>(before - paths.begin())];
       again.given = static_cast<int32_t>(i);

@@ -46,16 +46,15 @@ struct PlannedDisk {
 
 // One image given, in the plan's order.
 struct PlannedImage {
-  std::string path;      // as given
-  int32_t given = 0;     // its place among the images given, from 0
-  OpenFailure failure;   // why it could not be opened; kind none when it was
+  std::string path;     // as given
+  int32_t given = 0;    // its place among the images given, from 0
+  OpenFailure failure;  // why it could not be opened; kind none when it was
   // The same path given before it: the place in the plan of the image read
   // instead; this one is not read again. -1 otherwise.
   int32_t sameas = -1;
-  int64_t size = -1;     // its length in bytes
+  int64_t size = -1;  // its length in bytes
   FileClass fileclass = {FileKind::tooshort, nullptr, true};
   int32_t disks = 0;      // disks the reader found in it
-  int32_t lost = 0;       // of them, disks whose header could not be read again
   int32_t formatted = 0;  // unrecognised disks that were formatted and never written
   std::vector<PlannedDisk> set;  // its disks of the set, in file order
   // What the cut did, filled in by tarvisk as it writes.
@@ -72,11 +71,11 @@ struct PlannedImage {
 // What is odd about the set, as a code with the images it concerns (places in
 // the plan) and the disk of the set it is about.
 enum class OddCode {
-  nodisk1,         // Disk 2 without any Disk 1: its music files start at MUS00
-  disk2first,      // in `image`, a Disk 2 comes before a Disk 1
-  giventwice,      // `image` is the path of `other`, given again: read once
-  samedisk,        // `image` holds the same `kind` as `other`, file for file: cut once
-  differingdisk,   // `image` holds the same `kind` as `other` with other files
+  nodisk1,        // Disk 2 without any Disk 1: its music files start at MUS00
+  disk2first,     // in `image`, a Disk 2 comes before a Disk 1
+  giventwice,     // `image` is the path of `other`, given again: read once
+  samedisk,       // `image` holds the same `kind` as `other`, file for file: cut once
+  differingdisk,  // `image` holds the same `kind` as `other` with other files
 };
 struct Odd {
   OddCode code;
@@ -87,10 +86,10 @@ struct Odd {
 
 // Why an image gives no file, or that it gives some.
 enum class ImageWhy {
-  gives,       // files are cut from it
-  missing,     // open failures, as the reader says them
+  gives,    // files are cut from it
+  missing,  // open failures, as the reader says them
   denied,
-  inuse,       // another program holds it (Windows' sharing violation)
+  inuse,  // another program holds it (Windows' sharing violation)
   folder,
   special,
   unreadable,
@@ -106,7 +105,7 @@ enum class ImageWhy {
 };
 
 struct RunPlan {
-  bool usage = false;               // no image was given
+  bool usage = false;                // no image was given
   std::vector<PlannedImage> images;  // in the order of the set
   std::vector<Odd> odds;
 
@@ -114,8 +113,6 @@ struct RunPlan {
   bool Opened() const;
   // A disk in two images with files that differ; then nothing is cut.
   bool Differs() const;
-  // Whether the plan lets anything be written at all.
-  bool Cuts() const { return Opened() && !Differs(); }
   // Set by tarvisk once it has cut: the images' written and unwritten counts
   // then say what happened.
   bool cut = false;
