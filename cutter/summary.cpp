@@ -77,18 +77,6 @@ std::string Wrapped(const std::string& english) {
   return Wrapped(words);
 }
 
-// The window's own Japanese, its break marks turned into parts.
-std::vector<std::string> Parts(const char* text) {
-  std::vector<std::string> parts(1);
-  for (const char* c = text; *c != 0; ++c) {
-    if (*c == '|')
-      parts.emplace_back();
-    else
-      parts.back() += *c;
-  }
-  return parts;
-}
-
 std::string Joined(const std::vector<std::string>& parts) {
   std::string text;
   for (const std::string& part : parts) text += part;
@@ -125,6 +113,6 @@ std::string CutSummary(const CutReport& report, const std::string& folder) {
       named = true;
     }
   }
-  if (why) text += Wrapped(Parts(kSeeWhyJa)) + Wrapped(kSeeWhyEn);
+  if (why) text += Wrapped(MarkedParts(kSeeWhyJa)) + Wrapped(kSeeWhyEn);
   return text;
 }

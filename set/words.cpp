@@ -198,23 +198,23 @@ std::string English(const Sentence& sentence) {
   return text;
 }
 
-std::vector<std::string> JapaneseParts(const Sentence& sentence) {
+std::vector<std::string> MarkedParts(const std::string& text) {
   std::vector<std::string> parts;
-  if (sentence.named) parts.push_back(sentence.fields.image + ": ");
-  const std::string text = RowOf(sentence.say).ja;
   for (size_t at = 0; at <= text.size();) {
     size_t end = text.find('|', at);
     if (end == std::string::npos) end = text.size();
-    parts.push_back(Filled(text.substr(at, end - at).c_str(), sentence.fields, false));
+    parts.push_back(text.substr(at, end - at));
     at = end + 1;
   }
   return parts;
 }
 
-std::string Japanese(const Sentence& sentence) {
-  std::string text;
-  for (const std::string& part : JapaneseParts(sentence)) text += part;
-  return text;
+std::vector<std::string> JapaneseParts(const Sentence& sentence) {
+  std::vector<std::string> parts;
+  if (sentence.named) parts.push_back(sentence.fields.image + ": ");
+  for (const std::string& part : MarkedParts(RowOf(sentence.say).ja))
+    parts.push_back(Filled(part.c_str(), sentence.fields, false));
+  return parts;
 }
 
 std::vector<StoryLine> StoryLines(const std::vector<Sentence>& story) {

@@ -75,12 +75,14 @@ struct SayRow {
 
 const SayRow& RowOf(Say say);
 
-// The sentence in English; in Japanese, whole, or in the parts between which a
-// line may break (the marks are placed before the fields are filled in, so that
-// a "|" in a file name stays as it is).
+// The sentence in English; in Japanese, in the parts between which a line may
+// break (the marks are placed before the fields are filled in, so that a "|" in a
+// file name stays as it is).
 std::string English(const Sentence& sentence);
-std::string Japanese(const Sentence& sentence);
 std::vector<std::string> JapaneseParts(const Sentence& sentence);
+
+// Japanese text with "|" break marks, in the parts between the marks.
+std::vector<std::string> MarkedParts(const std::string& text);
 
 // What a run's plan and verdict say, headline first. Paths go in as `Shown`
 // makes them, so that no control character reaches a line.
