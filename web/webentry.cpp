@@ -57,16 +57,15 @@ EMSCRIPTEN_KEEPALIVE int CutImages(const char* folder, int count, const char* na
   for (std::string& path : paths) argv.push_back(path.data());
   CutReport report;
   const int status = RunCutter(static_cast<int>(argv.size()), argv.data(), report);
+  // The story names the images by the plan's paths: as the page names them.
   for (PlannedImage& image : report.plan.images)
     image.path = given[static_cast<size_t>(image.given)];
-  // The verdict was made with the paths in the folder; made again, its words name
-  // the images as the page does.
   plan.clear();
   JsonWriter json(plan);
   json.BeginObject();
   json.Key("version");
   json.Number(kPlanJsonVersion);
-  WritePlanJson(json, report.plan, Decide(report.plan));
+  WritePlanJson(json, report.plan, report.verdict);
   json.EndObject();
   return status;
 }
