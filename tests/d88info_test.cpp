@@ -65,10 +65,9 @@ bool HasLine(const std::string& text, const std::string& line) {
 // The JSON document of a run; a failure when it is not one.
 Json Parse(const RunResult& result) {
   Json document = Json::parse(result.out, nullptr, false);
-  EXPECT_FALSE(document.is_discarded()) << "not JSON (status " << result.status
-                                        << (result.killed ? ", killed" : "") << "):\n"
-                                        << result.out << "\nstandard error:\n"
-                                        << result.err;
+  EXPECT_FALSE(document.is_discarded())
+      << "not JSON (status " << result.status << (result.killed ? ", killed" : "")
+      << "):\n" << result.out << "\nstandard error:\n" << result.err;
   return document;
 }
 
@@ -840,8 +839,7 @@ TEST_F(D88InfoTest, NamesInOneEncoding) {
     RunResult result = Info(folder, {"image.d88"});
     EXPECT_TRUE(HasLine(result.out, "  name: " + c.text))
         << "status " << result.status << (result.killed ? ", killed" : "") << ":\n"
-        << result.out << "\nstandard error:\n"
-        << result.err;
+        << result.out << "\nstandard error:\n" << result.err;
     Json document = Parse(Info(folder, {"--json", "image.d88"}));
     EXPECT_EQ(document["images"][0]["disks"][0]["name"], c.json);
   }
@@ -1008,15 +1006,6 @@ TEST_F(D88InfoTest, ExpandsWildcardsOnWindows) {
             "none*.d88" + missing.err.substr(std::string("missing.d88").size()));
 }
 
-// The real image the cases below start from, read into `image`; where it is not
-// there, why, for the case to be skipped.
-std::string ReadRealImage(Bytes& image) {
-  const std::string folder = REAL_IMAGES_DIR;
-  if (!folder.empty() && ReadBytes(folder + "/HuBASIC_Format_2D.d88", image)) return "";
-  return "no real image HuBASIC_Format_2D.d88 in '" + folder +
-         "' (TARVISK_REAL_IMAGES_DIR)";
-}
-
 // Images written by other tools, kept outside the repository; skipped when absent.
 TEST_F(D88InfoTest, RealImages) {
   std::string folder = REAL_IMAGES_DIR;
@@ -1059,12 +1048,15 @@ TEST_F(D88InfoTest, RealImages) {
 // A raw 2D image made from a real one by the floppy tool of an emulator: listed
 // as the real image's disk, but for the name its header gave, and cut as it.
 TEST_F(D88InfoTest, ARawImageOfARealOne) {
+  std::string images = REAL_IMAGES_DIR;
   Bytes image;
-  if (const std::string why = ReadRealImage(image); !why.empty()) GTEST_SKIP() << why;
+  if (images.empty() || !ReadBytes(images + "/HuBASIC_Format_2D.d88", image))
+    GTEST_SKIP() << "no real image HuBASIC_Format_2D.d88 in '" << images
+                 << "' (TARVISK_REAL_IMAGES_DIR)";
   ScratchFolder folder;
   ASSERT_TRUE(WriteBytes(folder / "source.d88", image));
-  RunResult made = RunProgram(
-      {"floptool", "flopconvert", "d88", "2d", "source.d88", "raw.2d"}, folder.Path());
+  RunResult made = RunProgram({"floptool", "flopconvert", "d88", "2d", "source.d88", "raw.2d"},
+                              folder.Path());
   Bytes raw;
   if (made.status != 0 || !ReadBytes(folder / "raw.2d", raw))
     GTEST_SKIP() << "floptool is not installed, or cannot write a raw 2D image (Debian: "
@@ -1118,9 +1110,8 @@ TEST_F(D88InfoTest, ARaw2DImageIsListedAsItsDisk) {
     args.back() = "disk.d88";
     EXPECT_EQ(listed.out, WithLineEnds(cls + "\n") + Info(folder, args).out);
   }
-  EXPECT_EQ(
-      Info(folder, {"--brief", "disk.2d"}).out,
-      WithLineEnds("disk.2d\t" + cls + "\ndisk.2d\tdisk 0\tDisk 2\t10 of 10 files\n"));
+  EXPECT_EQ(Info(folder, {"--brief", "disk.2d"}).out,
+            WithLineEnds("disk.2d\t" + cls + "\ndisk.2d\tdisk 0\tDisk 2\t10 of 10 files\n"));
   const Json raw = Parse(Info(folder, {"--json", "--tracks", "disk.2d"}))["images"][0];
   const Json d88 = Parse(Info(folder, {"--json", "--tracks", "disk.d88"}))["images"][0];
   EXPECT_EQ(raw["class"], "raw_2d");
@@ -1496,9 +1487,8 @@ TEST_F(D88InfoTest, WhatAFileIs) {
       {"a D88 image cut short", Bytes(whole.begin(), whole.begin() + 600), "too_short",
        "no disk"},
       {"text with a control character", starting("\x1B[0m", text), "not_d88", no},
-      {"Shift_JIS text",
-       Concat({ToBytes("\x83\x66\x83\x42\x83\x58\x83\x4E 1\r\n"), text}), "not_d88",
-       no + ": it looks like text"},
+      {"Shift_JIS text", Concat({ToBytes("\x83\x66\x83\x42\x83\x58\x83\x4E 1\r\n"), text}),
+       "not_d88", no + ": it looks like text"},
       {"empty", Bytes(), "too_short", "no disk"},
       {"short", Bytes(100, 0), "too_short", "no disk"},
       {"687 bytes of a header", header(2000, {{0, 0x2B0}}, 687), "too_short", "no disk"},
@@ -1556,8 +1546,11 @@ TEST_F(D88InfoTest, WhatAFileIs) {
 // its first track starts where track table entry 160 would be. It is a D88 image,
 // listed with its note, and entries 160 to 163 are no tracks.
 TEST_F(D88InfoTest, OlderHeaderLayout) {
+  std::string folder = REAL_IMAGES_DIR;
   Bytes image;
-  if (const std::string why = ReadRealImage(image); !why.empty()) GTEST_SKIP() << why;
+  if (folder.empty() || !ReadBytes(folder + "/HuBASIC_Format_2D.d88", image))
+    GTEST_SKIP() << "no real image HuBASIC_Format_2D.d88 in '" << folder
+                 << "' (TARVISK_REAL_IMAGES_DIR)";
   // The 16 bytes of entries 160 to 163 taken out, every offset 16 bytes sooner.
   Bytes older = image;
   older.erase(older.begin() + 0x2A0, older.begin() + 0x2B0);
@@ -1603,8 +1596,11 @@ TEST_F(D88InfoTest, OlderHeaderLayout) {
 // none is taken for a D88 image, those with a signature are named, and those of
 // a raw 2D image's size are read as one.
 TEST_F(D88InfoTest, FormatsOtherToolsWrite) {
+  std::string images = REAL_IMAGES_DIR;
   Bytes image;
-  if (const std::string why = ReadRealImage(image); !why.empty()) GTEST_SKIP() << why;
+  if (images.empty() || !ReadBytes(images + "/HuBASIC_Format_2D.d88", image))
+    GTEST_SKIP() << "no real image HuBASIC_Format_2D.d88 in '" << images
+                 << "' (TARVISK_REAL_IMAGES_DIR)";
   ScratchFolder folder;
   ASSERT_TRUE(WriteBytes(folder / "source.d88", image));
   // Its usage, on standard error, lists its formats.
@@ -1658,8 +1654,7 @@ TEST_F(D88InfoTest, FormatsOtherToolsWrite) {
   for (size_t i = 0; i < written.size(); ++i) {
     SCOPED_TRACE(written[i]);
     const Json& file = bypath["out." + written[i]];
-    EXPECT_EQ(file["class"], file["size"] == 327680 ? "raw_2d" : "not_d88")
-        << file.dump();
+    EXPECT_EQ(file["class"], file["size"] == 327680 ? "raw_2d" : "not_d88") << file.dump();
     auto name = named.find(written[i]);
     if (name != named.end()) {
       EXPECT_EQ(file["looks_like"], name->second);
