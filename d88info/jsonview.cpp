@@ -248,13 +248,27 @@ void JsonView::Track(const TrackFindings& track) {
   json.Key("track");
   json.Number(track.track);
   if (tracks) {
+    // A track lists up to 65,535 IDs, each the program's own digits and
+    // slashes: the array is made a piece at a time, with nothing to escape,
+    // and written as one value.
     json.Key("sectors");
-    json.BeginArray();
+    sectors.assign(1, '[');
+    char piece[4096];
+    char* at = piece;
     for (int32_t i = 0; i < track.listed; ++i) {
+      if (piece + sizeof piece - at < kIdTextRoom + 3) {
+        sectors.append(piece, at);
+        at = piece;
+      }
+      if (i > 0) *at++ = ',';
+      *at++ = '"';
       const D88SectorHeader& header = track.headers[i];
-      json.String(IdText(header.c, header.h, header.r, header.n));
+      at = WriteIdText(at, header.c, header.h, header.r, header.n);
+      *at++ = '"';
     }
-    json.EndArray();
+    sectors.append(piece, at);
+    sectors += ']';
+    json.Raw(sectors);
     const ListingRef& reached = track.reached;
     if (reached.listing >= 0) {
       json.Key(reached.exact ? "same_as" : "runs_into");

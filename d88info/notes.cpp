@@ -104,26 +104,72 @@ const NoteShape& ShapeOf(NoteCode code) {
   return kNoteShapes[0];
 }
 
-// Written digit by digit: a track listing names every sector, and a formatted
-// print of each would cost more than the rest of the view.
-std::string IdText(int32_t c, int32_t h, int32_t r, int32_t n) {
-  char text[4 * 12];
-  char* end = text;
-  for (const int32_t part : {c, h, r, n}) {
-    if (end != text) *end++ = '/';
-    // A part is a byte where the views use it; any other value is written whole.
-    uint32_t value =
-        part < 0 ? 0u - static_cast<uint32_t>(part) : static_cast<uint32_t>(part);
-    if (part < 0) *end++ = '-';
-    char digits[10];
-    int count = 0;
-    do {
-      digits[count++] = static_cast<char>('0' + value % 10);
-      value /= 10;
-    } while (value != 0);
-    while (count > 0) *end++ = digits[--count];
+char* WriteDecimal(char* at, int64_t value) {
+  uint64_t rest = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  if (value < 0) *at++ = '-';
+  char digits[20];
+  int count = 0;
+  do {
+    digits[count++] = static_cast<char>('0' + rest % 10);
+    rest /= 10;
+  } while (rest != 0);
+  while (count > 0) *at++ = digits[--count];
+  return at;
+}
+
+namespace {
+
+// The decimal digits of each byte value, three to a row, with how many there
+// are: nearly every part of an ID is a byte.
+struct ByteDigits {
+  char digits[256][3];
+  uint8_t count[256];
+};
+
+constexpr ByteDigits MakeByteDigits() {
+  ByteDigits table = {};
+  for (int value = 0; value < 256; ++value) {
+    const int count = value >= 100 ? 3 : value >= 10 ? 2 : 1;
+    int rest = value;
+    for (int at = count - 1; at >= 0; --at) {
+      table.digits[value][at] = static_cast<char>('0' + rest % 10);
+      rest /= 10;
+    }
+    table.count[value] = static_cast<uint8_t>(count);
   }
-  return std::string(text, end);
+  return table;
+}
+
+constexpr ByteDigits kByteDigits = MakeByteDigits();
+
+// A part is a byte where the views use it; any other value is written whole.
+inline char* WritePart(char* at, int32_t part) {
+  if (static_cast<uint32_t>(part) >= 256) return WriteDecimal(at, part);
+  const char* digits = kByteDigits.digits[part];
+  at[0] = digits[0];
+  at[1] = digits[1];
+  at[2] = digits[2];
+  return at + kByteDigits.count[part];
+}
+
+}  // namespace
+
+// Written digit by digit, from a table for bytes: a track listing names every
+// sector, and a formatted print of each would cost more than the rest of the
+// view.
+char* WriteIdText(char* at, int32_t c, int32_t h, int32_t r, int32_t n) {
+  at = WritePart(at, c);
+  *at++ = '/';
+  at = WritePart(at, h);
+  *at++ = '/';
+  at = WritePart(at, r);
+  *at++ = '/';
+  return WritePart(at, n);
+}
+
+std::string IdText(int32_t c, int32_t h, int32_t r, int32_t n) {
+  char text[kIdTextRoom];
+  return std::string(text, WriteIdText(text, c, h, r, n));
 }
 
 std::string IdText(uint32_t id) {

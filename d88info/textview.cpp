@@ -75,33 +75,57 @@ void TextView::Disk(const DiskDiagnosis& diagnosis, const DiskFindings* findings
            "\n";
 }
 
+namespace {
+
+// A listing line is put together in place, as thousands of them may go out.
+char* WriteWords(char* at, const char* words) {
+  while (*words != '\0') *at++ = *words++;
+  return at;
+}
+
+}  // namespace
+
 void TextView::Track(const TrackFindings& track) {
-  const std::string number = std::to_string(track.track);
   if (!tracks) {
     // Without the listing, a track is named only where something is odd about it.
+    const std::string number = std::to_string(track.track);
     for (const Note& note : track.notes)
       out += "  note: track " + number + ": " + NoteText(note) + "\n";
     return;
   }
-  out += "  track " + number + ":";
+  // The line goes out a piece at a time, written in place; the longest piece is
+  // what follows the last ID, well within kTail.
+  constexpr size_t kTail = 160;
+  char piece[4096];
+  char* end = WriteDecimal(WriteWords(piece, "  track "), track.track);
+  *end++ = ':';
   for (int32_t i = 0; i < track.listed; ++i) {
+    if (end + 1 + kIdTextRoom > piece + sizeof piece) {
+      out.append(piece, end);
+      end = piece;
+    }
     const D88SectorHeader& header = track.headers[i];
-    out += " " + IdText(header.c, header.h, header.r, header.n);
+    *end++ = ' ';
+    end = WriteIdText(end, header.c, header.h, header.r, header.n);
+  }
+  if (end + kTail > piece + sizeof piece) {
+    out.append(piece, end);
+    end = piece;
   }
   const ListingRef& reached = track.reached;
   if (reached.listing >= 0) {
-    out += track.listed > 0 ? ", then " : " ";
-    const std::string listing = "disk " + std::to_string(track.reacheddisk) + " track " +
-                                std::to_string(track.reachedtrack);
-    if (reached.exact)
-      out +=
-          "same sectors as " + listing +
-          (reached.index > 0 ? " from sector " + std::to_string(reached.index + 1) : "");
-    else
-      out += "runs into " + listing + " at offset " + std::to_string(reached.position) +
-             ", between its sectors";
+    end = WriteWords(end, track.listed > 0 ? ", then " : " ");
+    end = WriteWords(end, reached.exact ? "same sectors as disk " : "runs into disk ");
+    end = WriteDecimal(WriteWords(WriteDecimal(end, track.reacheddisk), " track "),
+                      track.reachedtrack);
+    if (!reached.exact)
+      end = WriteWords(WriteDecimal(WriteWords(end, " at offset "), reached.position),
+                       ", between its sectors");
+    else if (reached.index > 0)
+      end = WriteDecimal(WriteWords(end, " from sector "), int64_t{reached.index} + 1);
   }
-  out += "\n";
+  *end++ = '\n';
+  out.append(piece, end);
   AddNotes(out, "    ", track.notes);
 }
 

@@ -77,6 +77,7 @@ class JsonView {
   bool tracks;
   bool tracklist = false;  // a disk's "tracks" is open
   std::vector<Note> imagenotes;
+  std::string sectors;  // a track's sector IDs, as one JSON array
 };
 
 #endif

@@ -1,12 +1,14 @@
 // d88info's encoding and JSON writer on their own: every Shift_JIS pair against
 // the C library's conversion, the UTF-8 it lets through, and every escape.
 #include <gtest/gtest.h>
+#include <cstdint>
 #include <iconv.h>
 
 #include <nlohmann/json.hpp>
 
 #include "encoding.h"
 #include "jsonwriter.h"
+#include "notes.h"
 
 namespace {
 
@@ -130,11 +132,29 @@ TEST(JsonWriterTest, CommasAndNesting) {
   json.BeginArray();
   json.EndArray();
   json.String("x");
+  json.Raw("[\"0/0/1/1\"]");
   json.EndArray();
   json.Key("b");
   json.Number(4294967296);
   json.EndObject();
-  EXPECT_EQ(out, "{\"a\":[-1,true,null,{},[],\"x\"],\"b\":4294967296}");
+  EXPECT_EQ(out, "{\"a\":[-1,true,null,{},[],\"x\",[\"0/0/1/1\"]],\"b\":4294967296}");
+}
+
+// Every byte value as its digits, and a part past a byte written whole.
+TEST(IdTextTest, BytesAndWholeValues) {
+  struct Case {
+    int32_t c, h, r, n;
+    std::string text;
+  };
+  for (const Case& c : std::vector<Case>{
+           {0, 0, 1, 1, "0/0/1/1"},
+           {9, 10, 99, 100, "9/10/99/100"},
+           {255, 256, -1, 1000, "255/256/-1/1000"},
+           {INT32_MIN, INT32_MAX, 0, 0, "-2147483648/2147483647/0/0"},
+       })
+    EXPECT_EQ(IdText(c.c, c.h, c.r, c.n), c.text);
+  for (int32_t value = 0; value < 256; ++value)
+    EXPECT_EQ(IdText(0, 0, value, 0), "0/0/" + std::to_string(value) + "/0");
 }
 
 }  // namespace

@@ -121,6 +121,11 @@ void JsonWriter::String(const std::string& utf8) {
   AppendJsonString(out, utf8);
 }
 
+void JsonWriter::Raw(const std::string& json) {
+  Value();
+  out += json;
+}
+
 void JsonWriter::Number(int64_t value) {
   Value();
   out += std::to_string(value);

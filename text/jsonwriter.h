@@ -20,6 +20,9 @@ class JsonWriter {
   // `utf8` must be valid UTF-8; every character JSON cannot hold as it is comes
   // out escaped.
   void String(const std::string& utf8);
+  // One value the caller wrote whole as JSON, an array of plain strings, say:
+  // written as it stands.
+  void Raw(const std::string& json);
   void Number(int64_t value);
   void Bool(bool value);
   void Null();
