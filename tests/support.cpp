@@ -147,8 +147,10 @@ std::map<std::string, Bytes> ScratchFolder::Files() const {
   return files;
 }
 
-RunResult RunProgram(const std::vector<std::string>& command, const std::string& folder,
-                     const RunOptions& options) {
+namespace {
+
+RunResult RunOnce(const std::vector<std::string>& command, const std::string& folder,
+                  const RunOptions& options) {
   RunResult result;
   ScratchFolder capture;
   std::string outpath = options.output.empty() ? capture / "stdout" : options.output;
@@ -258,16 +260,38 @@ RunResult RunProgram(const std::vector<std::string>& command, const std::string&
     nanosleep(&tick, nullptr);
   }
   if (ended && WIFEXITED(status)) result.status = WEXITSTATUS(status);
+  if (ended && WIFSIGNALED(status)) result.signal = WTERMSIG(status);
   if (options.output.empty() && drain[0] < 0) result.out = ReadText(outpath);
   result.err = ReadText(errpath);
+  return result;
+}
+
+}  // namespace
+
+RunResult RunProgram(const std::vector<std::string>& command, const std::string& folder,
+                     const RunOptions& options) {
+  RunResult result = RunOnce(command, folder, options);
+  if (Setting("TARVISK_RUNNER", "").empty() || result.killed) return result;
   // What a runner (Wine) says of itself goes into the test's log, so that a run
   // it failed to start or ended is told from a failure of the program's own,
   // whether or not the case looks at standard error.
-  if (!Setting("TARVISK_RUNNER", "").empty() && result.status != 0 &&
-      (result.err.find("wine") != std::string::npos ||
-       result.err.find("err:") != std::string::npos))
+  if (result.status != 0 && (result.err.find("wine") != std::string::npos ||
+                             result.err.find("err:") != std::string::npos))
     std::printf("%s ended with %d, and said:\n%s\n", command[0].c_str(), result.status,
                 result.err.c_str());
+  // A run through the runner that said nothing at all, where both outputs are
+  // captured, may have been ended by it: Wine's server gone from under a program
+  // ends it with status 0 or 1 and not a word, whatever it was doing. Such a run
+  // is made once more, and the log says so; a program that is rightly silent
+  // (tarvisk on an empty file) is silent again, and only the second run counts.
+  const bool captured = options.output.empty() && options.outputread < 0;
+  if (command[0] == Setting("TARVISK_RUNNER", "") && captured && result.out.empty() &&
+      result.err.empty()) {
+    std::printf("%s said nothing (status %d, signal %d): made once more\n",
+                command.size() > 1 ? command[1].c_str() : command[0].c_str(), result.status,
+                result.signal);
+    result = RunOnce(command, folder, options);
+  }
   return result;
 }
 

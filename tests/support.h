@@ -30,6 +30,7 @@ class ScratchFolder {
 
 struct RunResult {
   int status = -1;  // -1 when it did not exit by itself
+  int signal = 0;   // the signal that ended it, if one did
   std::string out;
   std::string err;
   bool killed = false;  // still running at the time limit, and killed
