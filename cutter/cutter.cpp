@@ -74,7 +74,7 @@ void CutRun::CutFile(const PlannedFile& file, PlannedImage& outcome) {
 // The disk is read whole again, as it was planned; then exactly the files whose
 // runs were read whole are written, each from where its run landed.
 void CutRun::CutDisk(D88Image& image, const PlannedDisk& planned, PlannedImage& outcome) {
-  const DiskKind kind = planned.diagnosis.identification.kind;
+  const DiskKind kind = planned.kind;
   Say(kind == DiskKind::disk1 ? kDisk1 : kDisk2);
   if (!planned.Cut()) {
     char line[160];
@@ -85,12 +85,12 @@ void CutRun::CutDisk(D88Image& image, const PlannedDisk& planned, PlannedImage& 
   }
   int32_t musiccounter = planned.firstmusic;
   const DiskDiagnosis disk =
-      DiagnoseDisk(image, planned.diagnosis.index, musiccounter, transfer.data());
+      DiagnoseDisk(image, planned.index, musiccounter, transfer.data());
   // A file that changed since it was planned gives only what still reads as
   // planned.
   const bool same = disk.identification.kind == kind;
-  for (int32_t i = 0; i < planned.diagnosis.filecount; ++i) {
-    const bool whole = planned.diagnosis.files[i].read.stop == RunStop::whole;
+  for (int32_t i = 0; i < planned.filecount; ++i) {
+    const bool whole = planned.Whole(i);
     if (whole && same && disk.files[i].read.stop == RunStop::whole)
       CutFile(disk.files[i].file, outcome);
     else if (whole)
@@ -124,7 +124,7 @@ void CutRun::CutImage(size_t at) {
     WriteShiftJis(stderr, kCannotOpen);
     writefailed = true;
     for (const PlannedDisk& disk : outcome.set)
-      if (disk.Cut()) outcome.unwritten += disk.diagnosis.Written();
+      if (disk.Cut()) outcome.unwritten += disk.Written();
     return;
   }
   for (const PlannedDisk& disk : outcome.set) CutDisk(image, disk, outcome);

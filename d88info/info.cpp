@@ -48,7 +48,7 @@ int32_t FirstMusic(const RunPlan& plan, size_t place, int32_t index) {
   const PlannedImage& source =
       planned.sameas >= 0 ? plan.images[static_cast<size_t>(planned.sameas)] : planned;
   for (const PlannedDisk& disk : source.set)
-    if (disk.diagnosis.index == index) return disk.firstmusic;
+    if (disk.index == index) return disk.firstmusic;
   return 0;
 }
 
@@ -59,7 +59,7 @@ void PlanNotes(const RunPlan& plan, size_t place, const DiskDiagnosis& diagnosis
                std::vector<Note>& notes) {
   const DiskKind kind = diagnosis.identification.kind;
   for (const PlannedDisk& disk : plan.images[place].set) {
-    if (disk.diagnosis.index != diagnosis.index) continue;
+    if (disk.index != diagnosis.index) continue;
     if (disk.copyof >= 0) {
       Note note = MakeNote(disk.differs ? NoteCode::differingdisk : NoteCode::samedisk,
                            disk.copyof, disk.copydisk);

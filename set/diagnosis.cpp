@@ -30,10 +30,6 @@ void Plan(DiskDiagnosis& disk, const char* name, const SectorAddress& first,
   ++disk.filecount;
 }
 
-void MusicName(char (&name)[16], int32_t number) {
-  std::snprintf(name, sizeof name, "MUS%02d", static_cast<int>(number));
-}
-
 void PlanTable(DiskDiagnosis& disk, const CutEntry* table, int32_t& musiccounter) {
   for (const CutEntry* entry = table; entry->track != 0; ++entry) {
     char name[16];
@@ -85,8 +81,12 @@ bool DiskDiagnosis::LooksUnused() const {
   return onebyte > 0 && onebyte == Written();
 }
 
-int32_t DiskDiagnosis::MusicFiles() const {
-  switch (identification.kind) {
+void MusicName(char (&name)[16], int32_t number) {
+  std::snprintf(name, sizeof name, "MUS%02d", static_cast<int>(number));
+}
+
+int32_t MusicFileCount(DiskKind kind) {
+  switch (kind) {
     case DiskKind::disk1:
       return kDisk1FileCount - kDisk1FixedCount;
     case DiskKind::disk2:
@@ -95,12 +95,6 @@ int32_t DiskDiagnosis::MusicFiles() const {
       break;
   }
   return 0;
-}
-
-void DiskDiagnosis::NumberMusic(int32_t first) {
-  // The music files follow the named ones.
-  for (int32_t i = filecount - MusicFiles(); i < filecount; ++i)
-    MusicName(files[i].file.name, first++);
 }
 
 DiskDiagnosis DiagnoseDisk(D88Image& image, int32_t index, int32_t& musiccounter,

@@ -53,11 +53,13 @@ struct DiskDiagnosis {
   // Files would be written, and every one of them is one repeated byte: what an
   // unused, zero-filled disk gives.
   bool LooksUnused() const;
-  // How many of its files are numbered music files.
-  int32_t MusicFiles() const;
-  // Names its music files anew, numbered from `first` on.
-  void NumberMusic(int32_t first);
 };
+
+// How many files of a disk of `kind` are numbered music files: the last ones of
+// its cut.
+int32_t MusicFileCount(DiskKind kind);
+// The name of music file `number`: MUS00, MUS01, ... MUS100 and on.
+void MusicName(char (&name)[16], int32_t number);
 
 // Tells which disk of the set the selected disk is, by its identification sector,
 // read into `buffer` (at least kIdentificationLength bytes).

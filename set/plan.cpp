@@ -28,8 +28,11 @@ PlannedImage PlanImage(const std::string& path, int32_t given, uint8_t* buffer) 
     if (!disk.selected) continue;
     if (disk.identification.kind != DiskKind::unrecognised) {
       PlannedDisk kept;
-      kept.diagnosis = disk;
-      kept.firstmusic = 0;
+      kept.index = disk.index;
+      kept.kind = disk.identification.kind;
+      kept.filecount = disk.filecount;
+      for (int32_t i = 0; i < disk.filecount; ++i)
+        if (disk.files[i].read.stop == RunStop::whole) kept.whole |= 1u << i;
       planned.set.push_back(kept);
     } else if (disk.identification.fill == kFormatFill) {
       ++planned.formatted;
@@ -71,8 +74,7 @@ bool SameFiles(const PlannedImage& a, const PlannedDisk& x, const PlannedImage& 
   uint8_t* left = buffer;
   uint8_t* right = buffer + kDiskBytes;
   DiskDiagnosis first, second;
-  if (!ReadDisk(a.path, x.diagnosis.index, left, first) ||
-      !ReadDisk(b.path, y.diagnosis.index, right, second))
+  if (!ReadDisk(a.path, x.index, left, first) || !ReadDisk(b.path, y.index, right, second))
     return false;
   if (first.identification.kind != second.identification.kind ||
       first.filecount != second.filecount)
@@ -105,7 +107,7 @@ void NumberSet(RunPlan& plan, uint8_t* buffer) {
     bool disk2 = false;
     for (size_t d = 0; d < image.set.size(); ++d) {
       PlannedDisk& disk = image.set[d];
-      const DiskKind kind = disk.diagnosis.identification.kind;
+      const DiskKind kind = disk.kind;
       if (kind == DiskKind::disk2) disk2 = true;
       if (kind == DiskKind::disk1 && disk2) {
         plan.odds.push_back({OddCode::disk2first, at, -1, kind});
@@ -116,17 +118,16 @@ void NumberSet(RunPlan& plan, uint8_t* buffer) {
         const PlannedImage& earlier = plan.images[static_cast<size_t>(known.image)];
         const PlannedDisk& original = earlier.set[static_cast<size_t>(known.disk)];
         disk.copyof = known.image;
-        disk.copydisk = original.diagnosis.index;
+        disk.copydisk = original.index;
         disk.firstmusic = original.firstmusic;
         disk.differs = !SameFiles(earlier, original, image, disk, buffer);
         plan.odds.push_back({disk.differs ? OddCode::differingdisk : OddCode::samedisk,
                              at, known.image, kind});
       } else {
         disk.firstmusic = counter;
-        counter += disk.diagnosis.MusicFiles();
+        counter += MusicFileCount(kind);
         if (known.image < 0) known = {at, static_cast<int32_t>(d)};
       }
-      disk.diagnosis.NumberMusic(disk.firstmusic);
     }
   }
   if (first[static_cast<int>(DiskKind::disk2)].image >= 0 &&
@@ -137,21 +138,37 @@ void NumberSet(RunPlan& plan, uint8_t* buffer) {
 
 }  // namespace
 
+int32_t PlannedDisk::Written() const {
+  int32_t written = 0;
+  for (int32_t i = 0; i < filecount; ++i)
+    if (Whole(i)) ++written;
+  return written;
+}
+
+std::string PlannedDisk::FileName(int32_t file) const {
+  // The music files follow the named ones, which only Disk 1 has.
+  const int32_t named = filecount - MusicFileCount(kind);
+  if (file < named) return kDisk1Files[file].name;
+  char name[16];
+  MusicName(name, firstmusic + file - named);
+  return name;
+}
+
 DiskKind PlannedImage::First() const {
-  return set.empty() ? DiskKind::unrecognised : set.front().diagnosis.identification.kind;
+  return set.empty() ? DiskKind::unrecognised : set.front().kind;
 }
 
 int32_t PlannedImage::Files() const {
   int32_t files = 0;
   for (const PlannedDisk& disk : set)
-    if (disk.Cut()) files += disk.diagnosis.filecount;
+    if (disk.Cut()) files += disk.filecount;
   return files;
 }
 
 int32_t PlannedImage::Whole() const {
   int32_t whole = 0;
   for (const PlannedDisk& disk : set)
-    if (disk.Cut()) whole += disk.diagnosis.Written();
+    if (disk.Cut()) whole += disk.Written();
   return whole;
 }
 

@@ -26,12 +26,18 @@
 #include "diagnosis.h"
 #include "imagefile.h"
 
-// One disk of the set in an image.
+// One disk of the set in an image, in a few words whatever the number of images
+// (a run may be given thousands): its role, and which of its files read whole.
+// The files' places and names are the cut tables'; their bytes are read again
+// when they are cut.
 struct PlannedDisk {
-  // Its role and its files, with their names and music numbers, and what reading
-  // each gave. A disk that is a copy is numbered as the disk it copies.
-  DiskDiagnosis diagnosis;
-  int32_t firstmusic;  // the number its music files start from
+  int32_t index = 0;  // its place among the image's disks
+  DiskKind kind = DiskKind::unrecognised;
+  int32_t filecount = 0;  // files its cut gives, in the order of the cut tables
+  uint32_t whole = 0;     // bit i: file i was read whole
+  // The number its music files start from. A disk that is a copy is numbered as
+  // the disk it copies.
+  int32_t firstmusic = 0;
   // Where the same disk of the set lies in an earlier image: that image (its
   // place in the plan) and disk; -1 when this is the first.
   int32_t copyof = -1;
@@ -42,7 +48,13 @@ struct PlannedDisk {
   // Whether its files are written: the first of its kind across images, and no
   // disk of the run differs from its copy.
   bool Cut() const { return copyof < 0; }
+  // Whether file `file` (0 to filecount - 1) was read whole, and how many were.
+  bool Whole(int32_t file) const { return ((whole >> file) & 1u) != 0; }
+  int32_t Written() const;
+  // The name file `file` is written under: its fixed name, or its music number.
+  std::string FileName(int32_t file) const;
 };
+static_assert(kMaxDiskFiles <= 32, "one bit of PlannedDisk::whole for each file");
 
 // One image given, in the plan's order.
 struct PlannedImage {

@@ -53,11 +53,10 @@ void Kind(JsonWriter& json, DiskKind kind) {
 }
 
 void Disk(JsonWriter& json, const PlannedDisk& disk) {
-  const DiskDiagnosis& diagnosis = disk.diagnosis;
   json.BeginObject();
   json.Key("disk");
-  json.Number(diagnosis.index);
-  Kind(json, diagnosis.identification.kind);
+  json.Number(disk.index);
+  Kind(json, disk.kind);
   json.Key("first_music");
   json.Number(disk.firstmusic);
   json.Key("cut");
@@ -68,12 +67,12 @@ void Disk(JsonWriter& json, const PlannedDisk& disk) {
   json.Bool(disk.differs);
   json.Key("files");
   json.BeginArray();
-  for (int32_t i = 0; i < diagnosis.filecount; ++i) {
+  for (int32_t i = 0; i < disk.filecount; ++i) {
     json.BeginObject();
     json.Key("name");
-    json.String(diagnosis.files[i].file.name);
+    json.String(disk.FileName(i));
     json.Key("whole");
-    json.Bool(diagnosis.files[i].read.stop == RunStop::whole);
+    json.Bool(disk.Whole(i));
     json.EndObject();
   }
   json.EndArray();

@@ -175,7 +175,7 @@ Sentence WhySentence(const RunPlan& plan, const PlannedImage& image, bool named)
     fields.other = ShownPath(plan.images[static_cast<size_t>(image.sameas)].path);
   for (const PlannedDisk& disk : image.set) {
     if (disk.Cut()) continue;
-    fields.kind = KindName(disk.diagnosis.identification.kind);
+    fields.kind = KindName(disk.kind);
     fields.other = ShownPath(plan.images[static_cast<size_t>(disk.copyof)].path);
     if (disk.differs) break;
   }
@@ -281,11 +281,10 @@ std::vector<Sentence> Story(const RunPlan& plan, const Verdict& verdict) {
     std::string files;
     for (const PlannedDisk& disk : image.set) {
       if (!disk.Cut()) continue;
-      for (int32_t i = 0; i < disk.diagnosis.filecount; ++i) {
-        if (disk.diagnosis.files[i].read.stop == RunStop::whole) continue;
+      for (int32_t i = 0; i < disk.filecount; ++i) {
+        if (disk.Whole(i)) continue;
         ++unread;
-        files +=
-            (files.empty() ? "" : ", ") + std::string(disk.diagnosis.files[i].file.name);
+        files += (files.empty() ? "" : ", ") + disk.FileName(i);
       }
     }
     // A damaged image that gives some files says which it does not; one that
