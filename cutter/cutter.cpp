@@ -145,8 +145,9 @@ int CutRun::Run(const std::vector<std::string>& paths) {
   }
   // Two images with one disk of the set in two versions: the person chooses.
   if (plan.Differs()) {
-    for (const Sentence& sentence : Story(plan, Decide(plan)))
+    TellStory(plan, Decide(plan), [](const Sentence& sentence) {
       if (sentence.say == Say::differs) WriteText(stderr, English(sentence) + ".\n");
+    });
     WriteText(stderr, kNothingCutDiffers);
     return 1;
   }

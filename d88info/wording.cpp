@@ -116,7 +116,7 @@ std::string OpenFailureText(const OpenFailure& failure) {
 std::string RunText(const RunPlan& plan, const Verdict& verdict) {
   std::string text;
   if (plan.images.size() < 2) return text;
-  for (const StoryLine& line : StoryLines(Story(plan, verdict)))
-    text += "tarvisk: " + line.en + "\n";
+  TellStoryLines(plan, verdict,
+                 [&text](const StoryLine& line) { text += "tarvisk: " + line.en + "\n"; });
   return text;
 }

@@ -217,39 +217,77 @@ std::vector<std::string> JapaneseParts(const Sentence& sentence) {
   return parts;
 }
 
-std::vector<StoryLine> StoryLines(const std::vector<Sentence>& story) {
-  std::vector<StoryLine> lines;
-  for (size_t i = 0; i < story.size(); ++i) {
-    StoryLine line = {{story[i]}, English(story[i]), JapaneseParts(story[i])};
-    if (story[i].say == Say::nothingcut && i + 1 < story.size() && !story[i + 1].named) {
-      ++i;
-      line.sentences.push_back(story[i]);
+namespace {
+
+// Puts sentences together into lines as they come: the headline "Nothing was
+// cut" takes the reason after it where that reason names no image.
+class LineJoiner {
+ public:
+  explicit LineJoiner(const std::function<void(const StoryLine&)>& teller) : tell(teller) {}
+  void Add(const Sentence& sentence) {
+    if (open && line.sentences.size() == 1 && line.sentences[0].say == Say::nothingcut &&
+        !sentence.named) {
+      line.sentences.push_back(sentence);
       line.ja.back() += ": ";
-      for (const std::string& part : JapaneseParts(story[i])) line.ja.push_back(part);
-      line.en += ": " + English(story[i]);
+      for (const std::string& part : JapaneseParts(sentence)) line.ja.push_back(part);
+      line.en += ": " + English(sentence);
+      End();
+      return;
     }
+    End();
+    line = {{sentence}, English(sentence), JapaneseParts(sentence)};
+    open = true;
+  }
+  // Hands on the line being put together, with its full stop.
+  void End() {
+    if (!open) return;
     line.ja.back() += "。";
     line.en += ".";
-    lines.push_back(line);
+    tell(line);
+    open = false;
   }
+
+ private:
+  const std::function<void(const StoryLine&)>& tell;
+  StoryLine line;
+  bool open = false;
+};
+
+}  // namespace
+
+std::vector<StoryLine> StoryLines(const std::vector<Sentence>& story) {
+  std::vector<StoryLine> lines;
+  const std::function<void(const StoryLine&)> keep = [&lines](const StoryLine& line) {
+    lines.push_back(line);
+  };
+  LineJoiner joiner(keep);
+  for (const Sentence& sentence : story) joiner.Add(sentence);
+  joiner.End();
   return lines;
 }
 
-std::vector<Sentence> Story(const RunPlan& plan, const Verdict& verdict) {
-  std::vector<Sentence> story;
+void TellStoryLines(const RunPlan& plan, const Verdict& verdict,
+                    const std::function<void(const StoryLine&)>& tell) {
+  LineJoiner joiner(tell);
+  TellStory(plan, verdict, [&joiner](const Sentence& sentence) { joiner.Add(sentence); });
+  joiner.End();
+}
+
+void TellStory(const RunPlan& plan, const Verdict& verdict,
+               const std::function<void(const Sentence&)>& tell) {
   if (verdict.code == VerdictCode::usage) {
-    story.push_back({Say::dropimages, {}, false});
-    return story;
+    tell({Say::dropimages, {}, false});
+    return;
   }
   const bool several = plan.images.size() > 1;
   // The headline; where nothing was cut, the reason follows it as a sentence of
   // its own, which a renderer may join to it.
   if (verdict.code == VerdictCode::nothingcut) {
-    story.push_back({Say::nothingcut, {}, false});
+    tell({Say::nothingcut, {}, false});
   } else {
     Sentence headline = {Say::filescut, {}, false};
     headline.fields.n = verdict.files;
-    story.push_back(headline);
+    tell(headline);
   }
   switch (verdict.why) {
     case NothingWhy::none:
@@ -258,15 +296,15 @@ std::vector<Sentence> Story(const RunPlan& plan, const Verdict& verdict) {
       // Where an image cannot be opened nothing is cut, and only those are said.
       for (const PlannedImage& image : plan.images)
         if (image.failure.kind != OpenFailure::Kind::none)
-          story.push_back(WhySentence(plan, image, several));
-      return story;
+          tell(WhySentence(plan, image, several));
+      return;
     case NothingWhy::differs:
       for (const PlannedImage& image : plan.images)
         if (WhyImage(image) == ImageWhy::differs)
-          story.push_back(WhySentence(plan, image, true));
-      return story;
+          tell(WhySentence(plan, image, true));
+      return;
     case NothingWhy::noset:
-      if (several) story.push_back({Say::nosetanywhere, {}, false});
+      if (several) tell({Say::nosetanywhere, {}, false});
       break;
     case NothingWhy::damaged:
     case NothingWhy::unwritten:
@@ -274,9 +312,9 @@ std::vector<Sentence> Story(const RunPlan& plan, const Verdict& verdict) {
   }
   for (const PlannedImage& image : plan.images) {
     const ImageWhy why = WhyImage(image);
-    if (why != ImageWhy::gives) story.push_back(WhySentence(plan, image, several));
+    if (why != ImageWhy::gives) tell(WhySentence(plan, image, several));
     if (why == ImageWhy::notd88 && image.fileclass.archive)
-      story.push_back({Say::unpack, {}, false});
+      tell({Say::unpack, {}, false});
     int32_t unread = 0;
     std::string files;
     for (const PlannedDisk& disk : image.set) {
@@ -294,25 +332,30 @@ std::vector<Sentence> Story(const RunPlan& plan, const Verdict& verdict) {
       sentence.fields.image = ShownPath(image.path);
       sentence.fields.n = unread;
       sentence.fields.files = files;
-      story.push_back(sentence);
+      tell(sentence);
     }
   }
   if (verdict.unwritten > 0) {
     Sentence sentence = {Say::unwritten, {}, false};
     sentence.fields.n = verdict.unwritten;
-    story.push_back(sentence);
+    tell(sentence);
   }
   if (verdict.files > 0 || verdict.code != VerdictCode::nothingcut) {
     for (const Odd& odd : plan.odds) {
       if (odd.code == OddCode::nodisk1) {
-        story.push_back({Say::nodisk1, {}, false});
+        tell({Say::nodisk1, {}, false});
       } else if (odd.code == OddCode::disk2first) {
         Sentence sentence = {Say::disk2first, {}, true};
         sentence.fields.image =
             ShownPath(plan.images[static_cast<size_t>(odd.image)].path);
-        story.push_back(sentence);
+        tell(sentence);
       }
     }
   }
+}
+
+std::vector<Sentence> Story(const RunPlan& plan, const Verdict& verdict) {
+  std::vector<Sentence> story;
+  TellStory(plan, verdict, [&story](const Sentence& sentence) { story.push_back(sentence); });
   return story;
 }

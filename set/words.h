@@ -9,6 +9,7 @@
 #define SET_WORDS_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,10 @@ std::vector<std::string> MarkedParts(const std::string& text);
 // What a run's plan and verdict say, headline first. Paths go in as `Shown`
 // makes them, so that no control character reaches a line.
 std::vector<Sentence> Story(const RunPlan& plan, const Verdict& verdict);
+// The same sentences handed to `tell` one at a time, with no list of them made:
+// a run over thousands of images says something of each.
+void TellStory(const RunPlan& plan, const Verdict& verdict,
+               const std::function<void(const Sentence&)>& tell);
 
 // A line of the story as a person reads it, with its full stop: one sentence, or
 // the headline "Nothing was cut" joined with the reason after it where that
@@ -97,6 +102,9 @@ struct StoryLine {
   std::vector<std::string> ja;  // the parts between which a line may break
 };
 std::vector<StoryLine> StoryLines(const std::vector<Sentence>& story);
+// The story's lines handed to `tell` one at a time, as TellStory tells them.
+void TellStoryLines(const RunPlan& plan, const Verdict& verdict,
+                    const std::function<void(const StoryLine&)>& tell);
 
 // "Disk 1" or "Disk 2".
 const char* KindName(DiskKind kind);
