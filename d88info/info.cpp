@@ -214,7 +214,7 @@ int RunInfo(int argc, char** argv) {
       return Walk(view, listing, options.images);
     }
     case Style::json: {
-      JsonView view(listing.text, options.tracks);
+      JsonView view(listing.text, options.tracks, [&listing] { listing.Flush(); });
       return Walk(view, listing, options.images);
     }
     case Style::text:

@@ -1,3 +1,5 @@
+#include <utility>
+
 #include "encoding.h"
 #include "planjson.h"
 #include "views.h"
@@ -116,8 +118,8 @@ void Named(JsonWriter& json, int32_t byte, const char* name) {
 
 }  // namespace
 
-JsonView::JsonView(std::string& text, bool listtracks)
-    : out(text), json(text), tracks(listtracks) {
+JsonView::JsonView(std::string& text, bool listtracks, std::function<void()> flusher)
+    : out(text), json(text), tracks(listtracks), flush(std::move(flusher)) {
   json.BeginObject();
   json.Key("version");
   json.Number(kPlanJsonVersion);
@@ -312,7 +314,7 @@ void JsonView::EndImage() {
 
 void JsonView::End(const RunPlan& plan, const Verdict& verdict) {
   json.EndArray();
-  WritePlanJson(json, plan, verdict);
+  WritePlanJson(json, plan, verdict, flush);
   json.EndObject();
   out += "\n";
 }

@@ -11,6 +11,7 @@
 #ifndef D88INFO_VIEWS_H
 #define D88INFO_VIEWS_H
 
+#include <functional>
 #include <string>
 
 #include "diagnosis.h"
@@ -59,7 +60,9 @@ class BriefView {
 
 class JsonView {
  public:
-  JsonView(std::string& text, bool listtracks);
+  // `flush` sends on what has gathered in `text`: the plan of thousands of images
+  // goes out an image at a time.
+  JsonView(std::string& text, bool listtracks, std::function<void()> flush);
   static bool WantsTracks() { return true; }
   void OpenFailure(const std::string& path, const std::string& reason);
   void Image(const std::string& path, const ImageFindings& image);
@@ -78,6 +81,7 @@ class JsonView {
   bool tracklist = false;  // a disk's "tracks" is open
   std::vector<Note> imagenotes;
   std::string sectors;  // a track's sector IDs, as one JSON array
+  std::function<void()> flush;
 };
 
 #endif

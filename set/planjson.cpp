@@ -157,12 +157,16 @@ void Line(JsonWriter& json, const StoryLine& line) {
 
 }  // namespace
 
-void WritePlanJson(JsonWriter& json, const RunPlan& plan, const Verdict& verdict) {
+void WritePlanJson(JsonWriter& json, const RunPlan& plan, const Verdict& verdict,
+                   const std::function<void()>& between) {
   json.Key("plan");
   json.BeginObject();
   json.Key("images");
   json.BeginArray();
-  for (const PlannedImage& image : plan.images) Image(json, image);
+  for (const PlannedImage& image : plan.images) {
+    Image(json, image);
+    if (between) between();
+  }
   json.EndArray();
   json.Key("odds");
   json.BeginArray();
@@ -201,6 +205,9 @@ void WritePlanJson(JsonWriter& json, const RunPlan& plan, const Verdict& verdict
 
   json.Key("story");
   json.BeginArray();
-  for (const StoryLine& line : StoryLines(Story(plan, verdict))) Line(json, line);
+  TellStoryLines(plan, verdict, [&json, &between](const StoryLine& line) {
+    Line(json, line);
+    if (between) between();
+  });
   json.EndArray();
 }

@@ -8,6 +8,7 @@
 #define SET_PLANJSON_H
 
 #include <cstdint>
+#include <functional>
 
 #include "jsonwriter.h"
 #include "plan.h"
@@ -17,6 +18,9 @@
 constexpr int64_t kPlanJsonVersion = 2;
 
 // Writes the keys "plan", "verdict" and "story" into the object `json` has open.
-void WritePlanJson(JsonWriter& json, const RunPlan& plan, const Verdict& verdict);
+// `between`, where given, is called after each image and each line of the story:
+// a writer over thousands of images sends on what it has, and holds no more.
+void WritePlanJson(JsonWriter& json, const RunPlan& plan, const Verdict& verdict,
+                   const std::function<void()>& between = {});
 
 #endif
