@@ -22,6 +22,7 @@ void BriefView::Disk(const DiskDiagnosis& diagnosis, const DiskFindings* finding
          std::to_string(diagnosis.filecount) + " files\n";
 }
 
-void BriefView::End(const RunPlan& plan, const Verdict& verdict) {
-  out += RunText(plan, verdict);
+void BriefView::End(const RunPlan& plan, const Verdict& verdict,
+                    const std::function<void()>& flush) {
+  WriteRunText(out, plan, verdict, flush);
 }

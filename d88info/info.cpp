@@ -177,7 +177,7 @@ int Walk(View& view, Listing& listing, const std::vector<const char*>& images) {
     going = WalkImage(view, listing, image, inspector, plan, place);
   }
   if (going) {
-    view.End(plan, Decide(plan));
+    view.End(plan, Decide(plan), [&listing] { listing.Flush(); });
     listing.Flush();
   }
   if (std::fflush(stdout) != 0 || std::ferror(stdout) || !listing.written) {
@@ -214,7 +214,7 @@ int RunInfo(int argc, char** argv) {
       return Walk(view, listing, options.images);
     }
     case Style::json: {
-      JsonView view(listing.text, options.tracks, [&listing] { listing.Flush(); });
+      JsonView view(listing.text, options.tracks);
       return Walk(view, listing, options.images);
     }
     case Style::text:

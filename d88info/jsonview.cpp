@@ -1,5 +1,3 @@
-#include <utility>
-
 #include "encoding.h"
 #include "planjson.h"
 #include "views.h"
@@ -118,8 +116,8 @@ void Named(JsonWriter& json, int32_t byte, const char* name) {
 
 }  // namespace
 
-JsonView::JsonView(std::string& text, bool listtracks, std::function<void()> flusher)
-    : out(text), json(text), tracks(listtracks), flush(std::move(flusher)) {
+JsonView::JsonView(std::string& text, bool listtracks)
+    : out(text), json(text), tracks(listtracks) {
   json.BeginObject();
   json.Key("version");
   json.Number(kPlanJsonVersion);
@@ -312,7 +310,8 @@ void JsonView::EndImage() {
   json.EndObject();
 }
 
-void JsonView::End(const RunPlan& plan, const Verdict& verdict) {
+void JsonView::End(const RunPlan& plan, const Verdict& verdict,
+                   const std::function<void()>& flush) {
   json.EndArray();
   WritePlanJson(json, plan, verdict, flush);
   json.EndObject();

@@ -105,7 +105,8 @@ const NoteShape& ShapeOf(NoteCode code) {
 }
 
 char* WriteDecimal(char* at, int64_t value) {
-  uint64_t rest = value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
+  uint64_t rest =
+      value < 0 ? 0 - static_cast<uint64_t>(value) : static_cast<uint64_t>(value);
   if (value < 0) *at++ = '-';
   char digits[20];
   int count = 0;

@@ -17,7 +17,8 @@ void TextView::Image(const std::string& path, const ImageFindings& image) {
     out += FileClassText(image.fileclass) + "\n";
     return;
   }
-  if (image.fileclass.kind == FileKind::raw2d) out += FileClassText(image.fileclass) + "\n";
+  if (image.fileclass.kind == FileKind::raw2d)
+    out += FileClassText(image.fileclass) + "\n";
   const int32_t count = image.diskcount;
   out += std::to_string(count) + (count == 1 ? " disk\n" : " disks\n");
   AddNotes(out, "", image.notes);
@@ -117,7 +118,7 @@ void TextView::Track(const TrackFindings& track) {
     end = WriteWords(end, track.listed > 0 ? ", then " : " ");
     end = WriteWords(end, reached.exact ? "same sectors as disk " : "runs into disk ");
     end = WriteDecimal(WriteWords(WriteDecimal(end, track.reacheddisk), " track "),
-                      track.reachedtrack);
+                       track.reachedtrack);
     if (!reached.exact)
       end = WriteWords(WriteDecimal(WriteWords(end, " at offset "), reached.position),
                        ", between its sectors");
@@ -129,6 +130,7 @@ void TextView::Track(const TrackFindings& track) {
   AddNotes(out, "    ", track.notes);
 }
 
-void TextView::End(const RunPlan& plan, const Verdict& verdict) {
-  out += RunText(plan, verdict);
+void TextView::End(const RunPlan& plan, const Verdict& verdict,
+                   const std::function<void()>& flush) {
+  WriteRunText(out, plan, verdict, flush);
 }

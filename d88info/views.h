@@ -33,7 +33,10 @@ class TextView {
   void Track(const TrackFindings& track);
   void EndDisk() {}
   void EndImage() {}
-  void End(const RunPlan& plan, const Verdict& verdict);
+  // `flush` sends on what has gathered: the plan of thousands of images goes out
+  // a piece at a time.
+  void End(const RunPlan& plan, const Verdict& verdict,
+           const std::function<void()>& flush);
 
  private:
   std::string& out;
@@ -51,7 +54,8 @@ class BriefView {
   void Track(const TrackFindings&) {}
   void EndDisk() {}
   void EndImage() {}
-  void End(const RunPlan& plan, const Verdict& verdict);
+  void End(const RunPlan& plan, const Verdict& verdict,
+           const std::function<void()>& flush);
 
  private:
   std::string& out;
@@ -60,9 +64,7 @@ class BriefView {
 
 class JsonView {
  public:
-  // `flush` sends on what has gathered in `text`: the plan of thousands of images
-  // goes out an image at a time.
-  JsonView(std::string& text, bool listtracks, std::function<void()> flush);
+  JsonView(std::string& text, bool listtracks);
   static bool WantsTracks() { return true; }
   void OpenFailure(const std::string& path, const std::string& reason);
   void Image(const std::string& path, const ImageFindings& image);
@@ -70,7 +72,8 @@ class JsonView {
   void Track(const TrackFindings& track);
   void EndDisk();
   void EndImage();
-  void End(const RunPlan& plan, const Verdict& verdict);
+  void End(const RunPlan& plan, const Verdict& verdict,
+           const std::function<void()>& flush);
 
  private:
   void Path(const std::string& path);
@@ -81,7 +84,6 @@ class JsonView {
   bool tracklist = false;  // a disk's "tracks" is open
   std::vector<Note> imagenotes;
   std::string sectors;  // a track's sector IDs, as one JSON array
-  std::function<void()> flush;
 };
 
 #endif

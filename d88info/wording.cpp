@@ -113,10 +113,11 @@ std::string OpenFailureText(const OpenFailure& failure) {
   return failure.error != 0 ? std::strerror(failure.error) : "it cannot be read";
 }
 
-std::string RunText(const RunPlan& plan, const Verdict& verdict) {
-  std::string text;
-  if (plan.images.size() < 2) return text;
-  TellStoryLines(plan, verdict,
-                 [&text](const StoryLine& line) { text += "tarvisk: " + line.en + "\n"; });
-  return text;
+void WriteRunText(std::string& out, const RunPlan& plan, const Verdict& verdict,
+                  const std::function<void()>& between) {
+  if (plan.images.size() < 2) return;
+  TellStoryLines(plan, verdict, [&out, &between](const StoryLine& line) {
+    out += "tarvisk: " + line.en + "\n";
+    between();
+  });
 }

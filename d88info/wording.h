@@ -3,6 +3,7 @@
 #define D88INFO_WORDING_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "diagnosis.h"
@@ -25,8 +26,11 @@ const char* ClassWord(FileKind kind);
 // "ok", "track_absent", "not_found" or "short": a word for scripts.
 const char* StatusWord(RunStop stop);
 // What tarvisk makes of several images at once, line by line, each starting
-// "tarvisk: "; nothing for one image, whose listing says it all.
-std::string RunText(const RunPlan& plan, const Verdict& verdict);
+// "tarvisk: ", appended to `out`; nothing for one image, whose listing says it
+// all. `between` is called after each line: a run over thousands of images sends
+// on each as it is made.
+void WriteRunText(std::string& out, const RunPlan& plan, const Verdict& verdict,
+                  const std::function<void()>& between);
 // Why an image could not be opened, in the system's words where it has them.
 std::string OpenFailureText(const OpenFailure& failure);
 

@@ -74,7 +74,8 @@ bool SameFiles(const PlannedImage& a, const PlannedDisk& x, const PlannedImage& 
   uint8_t* left = buffer;
   uint8_t* right = buffer + kDiskBytes;
   DiskDiagnosis first, second;
-  if (!ReadDisk(a.path, x.index, left, first) || !ReadDisk(b.path, y.index, right, second))
+  if (!ReadDisk(a.path, x.index, left, first) ||
+      !ReadDisk(b.path, y.index, right, second))
     return false;
   if (first.identification.kind != second.identification.kind ||
       first.filecount != second.filecount)

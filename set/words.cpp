@@ -223,7 +223,8 @@ namespace {
 // cut" takes the reason after it where that reason names no image.
 class LineJoiner {
  public:
-  explicit LineJoiner(const std::function<void(const StoryLine&)>& teller) : tell(teller) {}
+  explicit LineJoiner(const std::function<void(const StoryLine&)>& teller)
+      : tell(teller) {}
   void Add(const Sentence& sentence) {
     if (open && line.sentences.size() == 1 && line.sentences[0].say == Say::nothingcut &&
         !sentence.named) {
@@ -300,8 +301,7 @@ void TellStory(const RunPlan& plan, const Verdict& verdict,
       return;
     case NothingWhy::differs:
       for (const PlannedImage& image : plan.images)
-        if (WhyImage(image) == ImageWhy::differs)
-          tell(WhySentence(plan, image, true));
+        if (WhyImage(image) == ImageWhy::differs) tell(WhySentence(plan, image, true));
       return;
     case NothingWhy::noset:
       if (several) tell({Say::nosetanywhere, {}, false});
@@ -356,6 +356,7 @@ void TellStory(const RunPlan& plan, const Verdict& verdict,
 
 std::vector<Sentence> Story(const RunPlan& plan, const Verdict& verdict) {
   std::vector<Sentence> story;
-  TellStory(plan, verdict, [&story](const Sentence& sentence) { story.push_back(sentence); });
+  TellStory(plan, verdict,
+            [&story](const Sentence& sentence) { story.push_back(sentence); });
   return story;
 }

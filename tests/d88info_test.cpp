@@ -65,9 +65,10 @@ bool HasLine(const std::string& text, const std::string& line) {
 // The JSON document of a run; a failure when it is not one.
 Json Parse(const RunResult& result) {
   Json document = Json::parse(result.out, nullptr, false);
-  EXPECT_FALSE(document.is_discarded())
-      << "not JSON (status " << result.status << (result.killed ? ", killed" : "")
-      << "):\n" << result.out << "\nstandard error:\n" << result.err;
+  EXPECT_FALSE(document.is_discarded()) << "not JSON (status " << result.status
+                                        << (result.killed ? ", killed" : "") << "):\n"
+                                        << result.out << "\nstandard error:\n"
+                                        << result.err;
   return document;
 }
 
@@ -839,7 +840,8 @@ TEST_F(D88InfoTest, NamesInOneEncoding) {
     RunResult result = Info(folder, {"image.d88"});
     EXPECT_TRUE(HasLine(result.out, "  name: " + c.text))
         << "status " << result.status << (result.killed ? ", killed" : "") << ":\n"
-        << result.out << "\nstandard error:\n" << result.err;
+        << result.out << "\nstandard error:\n"
+        << result.err;
     Json document = Parse(Info(folder, {"--json", "image.d88"}));
     EXPECT_EQ(document["images"][0]["disks"][0]["name"], c.json);
   }
@@ -1055,8 +1057,8 @@ TEST_F(D88InfoTest, ARawImageOfARealOne) {
                  << "' (TARVISK_REAL_IMAGES_DIR)";
   ScratchFolder folder;
   ASSERT_TRUE(WriteBytes(folder / "source.d88", image));
-  RunResult made = RunProgram({"floptool", "flopconvert", "d88", "2d", "source.d88", "raw.2d"},
-                              folder.Path());
+  RunResult made = RunProgram(
+      {"floptool", "flopconvert", "d88", "2d", "source.d88", "raw.2d"}, folder.Path());
   Bytes raw;
   if (made.status != 0 || !ReadBytes(folder / "raw.2d", raw))
     GTEST_SKIP() << "floptool is not installed, or cannot write a raw 2D image (Debian: "
@@ -1110,8 +1112,9 @@ TEST_F(D88InfoTest, ARaw2DImageIsListedAsItsDisk) {
     args.back() = "disk.d88";
     EXPECT_EQ(listed.out, WithLineEnds(cls + "\n") + Info(folder, args).out);
   }
-  EXPECT_EQ(Info(folder, {"--brief", "disk.2d"}).out,
-            WithLineEnds("disk.2d\t" + cls + "\ndisk.2d\tdisk 0\tDisk 2\t10 of 10 files\n"));
+  EXPECT_EQ(
+      Info(folder, {"--brief", "disk.2d"}).out,
+      WithLineEnds("disk.2d\t" + cls + "\ndisk.2d\tdisk 0\tDisk 2\t10 of 10 files\n"));
   const Json raw = Parse(Info(folder, {"--json", "--tracks", "disk.2d"}))["images"][0];
   const Json d88 = Parse(Info(folder, {"--json", "--tracks", "disk.d88"}))["images"][0];
   EXPECT_EQ(raw["class"], "raw_2d");
@@ -1487,8 +1490,9 @@ TEST_F(D88InfoTest, WhatAFileIs) {
       {"a D88 image cut short", Bytes(whole.begin(), whole.begin() + 600), "too_short",
        "no disk"},
       {"text with a control character", starting("\x1B[0m", text), "not_d88", no},
-      {"Shift_JIS text", Concat({ToBytes("\x83\x66\x83\x42\x83\x58\x83\x4E 1\r\n"), text}),
-       "not_d88", no + ": it looks like text"},
+      {"Shift_JIS text",
+       Concat({ToBytes("\x83\x66\x83\x42\x83\x58\x83\x4E 1\r\n"), text}), "not_d88",
+       no + ": it looks like text"},
       {"empty", Bytes(), "too_short", "no disk"},
       {"short", Bytes(100, 0), "too_short", "no disk"},
       {"687 bytes of a header", header(2000, {{0, 0x2B0}}, 687), "too_short", "no disk"},
@@ -1654,7 +1658,8 @@ TEST_F(D88InfoTest, FormatsOtherToolsWrite) {
   for (size_t i = 0; i < written.size(); ++i) {
     SCOPED_TRACE(written[i]);
     const Json& file = bypath["out." + written[i]];
-    EXPECT_EQ(file["class"], file["size"] == 327680 ? "raw_2d" : "not_d88") << file.dump();
+    EXPECT_EQ(file["class"], file["size"] == 327680 ? "raw_2d" : "not_d88")
+        << file.dump();
     auto name = named.find(written[i]);
     if (name != named.end()) {
       EXPECT_EQ(file["looks_like"], name->second);

@@ -1,9 +1,9 @@
 // d88info's encoding and JSON writer on their own: every Shift_JIS pair against
 // the C library's conversion, the UTF-8 it lets through, and every escape.
 #include <gtest/gtest.h>
-#include <cstdint>
 #include <iconv.h>
 
+#include <cstdint>
 #include <nlohmann/json.hpp>
 
 #include "encoding.h"

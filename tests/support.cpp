@@ -288,8 +288,8 @@ RunResult RunProgram(const std::vector<std::string>& command, const std::string&
   if (command[0] == Setting("TARVISK_RUNNER", "") && captured && result.out.empty() &&
       result.err.empty()) {
     std::printf("%s said nothing (status %d, signal %d): made once more\n",
-                command.size() > 1 ? command[1].c_str() : command[0].c_str(), result.status,
-                result.signal);
+                command.size() > 1 ? command[1].c_str() : command[0].c_str(),
+                result.status, result.signal);
     result = RunOnce(command, folder, options);
   }
   return result;
