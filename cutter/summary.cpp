@@ -94,7 +94,7 @@ std::string CutSummary(const CutReport& report, const std::string& folder) {
   std::string text;
   bool why = false;
   bool named = false;  // the output folder
-  for (const StoryLine& line : StoryLines(Story(report.plan, report.verdict))) {
+  TellStoryLines(report.plan, report.verdict, [&](const StoryLine& line) {
     for (const Sentence& sentence : line.sentences) why = why || WantsWhy(sentence.say);
     // Short lines hold both languages, "Japanese / English"; long ones take a line
     // each.
@@ -112,7 +112,7 @@ std::string CutSummary(const CutReport& report, const std::string& folder) {
           Wrapped(std::string(kOutputFolderJa) + " / " + kOutputFolderEn + ": " + folder);
       named = true;
     }
-  }
+  });
   if (why) text += Wrapped(MarkedParts(kSeeWhyJa)) + Wrapped(kSeeWhyEn);
   return text;
 }

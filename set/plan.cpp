@@ -1,6 +1,7 @@
 #include "plan.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstring>
 
 #include "setorder.h"
@@ -140,10 +141,8 @@ void NumberSet(RunPlan& plan, uint8_t* buffer) {
 }  // namespace
 
 int32_t PlannedDisk::Written() const {
-  int32_t written = 0;
-  for (int32_t i = 0; i < filecount; ++i)
-    if (Whole(i)) ++written;
-  return written;
+  // Only the bits of its files are ever set.
+  return static_cast<int32_t>(std::bitset<32>(whole).count());
 }
 
 std::string PlannedDisk::FileName(int32_t file) const {

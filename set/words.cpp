@@ -256,17 +256,6 @@ class LineJoiner {
 
 }  // namespace
 
-std::vector<StoryLine> StoryLines(const std::vector<Sentence>& story) {
-  std::vector<StoryLine> lines;
-  const std::function<void(const StoryLine&)> keep = [&lines](const StoryLine& line) {
-    lines.push_back(line);
-  };
-  LineJoiner joiner(keep);
-  for (const Sentence& sentence : story) joiner.Add(sentence);
-  joiner.End();
-  return lines;
-}
-
 void TellStoryLines(const RunPlan& plan, const Verdict& verdict,
                     const std::function<void(const StoryLine&)>& tell) {
   LineJoiner joiner(tell);
@@ -352,11 +341,4 @@ void TellStory(const RunPlan& plan, const Verdict& verdict,
       }
     }
   }
-}
-
-std::vector<Sentence> Story(const RunPlan& plan, const Verdict& verdict) {
-  std::vector<Sentence> story;
-  TellStory(plan, verdict,
-            [&story](const Sentence& sentence) { story.push_back(sentence); });
-  return story;
 }

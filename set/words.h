@@ -85,11 +85,10 @@ std::vector<std::string> JapaneseParts(const Sentence& sentence);
 // Japanese text with "|" break marks, in the parts between the marks.
 std::vector<std::string> MarkedParts(const std::string& text);
 
-// What a run's plan and verdict say, headline first. Paths go in as `Shown`
-// makes them, so that no control character reaches a line.
-std::vector<Sentence> Story(const RunPlan& plan, const Verdict& verdict);
-// The same sentences handed to `tell` one at a time, with no list of them made:
-// a run over thousands of images says something of each.
+// What a run's plan and verdict say, headline first, handed to `tell` a
+// sentence at a time, with no list of them made: a run over thousands of images
+// says something of each. Paths go in as `Shown` makes them, so that no control
+// character reaches a line.
 void TellStory(const RunPlan& plan, const Verdict& verdict,
                const std::function<void(const Sentence&)>& tell);
 
@@ -101,8 +100,8 @@ struct StoryLine {
   std::string en;
   std::vector<std::string> ja;  // the parts between which a line may break
 };
-std::vector<StoryLine> StoryLines(const std::vector<Sentence>& story);
-// The story's lines handed to `tell` one at a time, as TellStory tells them.
+// The story's lines handed to `tell` one at a time, as TellStory tells its
+// sentences.
 void TellStoryLines(const RunPlan& plan, const Verdict& verdict,
                     const std::function<void(const StoryLine&)>& tell);
 
