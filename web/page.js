@@ -192,6 +192,7 @@ class Job {
     this.section.append(this.result, this.progress,
       Element('h3', {}, Words('messages')), this.messages, this.view);
     this.cut = null;
+    this.filelinks = null;  // the links of files whose Blobs have not yet come
     document.getElementById('results').prepend(this.section);
   }
 
@@ -236,6 +237,7 @@ class Job {
     if (plan.verdict.code !== 'all_cut') this.headline.classList.add('trouble');
     const part = [this.headline];
     const links = [];
+    this.filelinks = [];
     if (cut.files.length) {
       // Named after the set's first image.
       const zipname = ZipName(plan.plan.images[0].path);
@@ -254,7 +256,7 @@ class Job {
       const rows = cut.files.map((file) => {
         const link = Element('a', { download: file.name, class: 'file',
           'aria-label': Text('savefor', { name: file.name }) }, Text('save'));
-        links.push([link, file.blob]);
+        this.filelinks.push(link);
         return Element('tr', {}, Element('td', { class: 'name' }, file.name),
           Element('td', { class: 'size' }, Bytes(file.size)), Element('td', {}, link));
       });
@@ -273,6 +275,12 @@ class Job {
     this.headline.focus({ preventScroll: true });
   }
 
+  // Each file's link gets its Blob, which comes after the result.
+  Files(message) {
+    Link(this.filelinks.map((link, k) => [link, message.blobs[k]]));
+    this.filelinks = null;
+  }
+
   // d88info's view, as it printed it (up to the worker's limit): English, and
   // labelled so on a Japanese page.
   Info(message) {
@@ -286,6 +294,8 @@ class Job {
     }
     view.push(Element('pre', { class: 'info', lang: 'en' }, ...(text.match(/[^\n]*\n|[^\n]+$/g) || []).map(Hanging)));
     this.view.replaceChildren(...view);
+    // How many bytes of the images were read, for the tests.
+    this.section.dataset.bytesread = message.read;
     this.section.classList.add('done');
   }
 
@@ -295,6 +305,9 @@ class Job {
     this.progress.remove();
     if (!this.messages.children.length) this.messages.append(Element('li', { class: 'none' }, Text('nomessages')));
     const failed = Element('p', { class: 'failed', role: 'alert', tabindex: '-1' }, words);
+    // Files whose Blobs never came cannot be saved one by one; "Save all" still
+    // holds them.
+    for (const link of this.filelinks || []) link.replaceWith('—');
     if (!this.cut) this.result.replaceChildren(failed);
     else this.view.append(failed);
     this.section.classList.add('done');
@@ -365,30 +378,30 @@ function Stop(job) {
   Next();
 }
 
-// A block of an image the worker's run needs, read here where the worker cannot
-// read it itself: in WebKit only the page's thread may read a File of a page
-// opened from disk. The answer goes to
-// the worker that asked, unless it has been replaced since.
-function ReadBlock(from, job, message) {
+// Blocks of an image the worker's run needs, read here where the worker cannot
+// read them itself: in WebKit only the page's thread may read a File of a page
+// opened from disk. The answer goes to the worker that asked, unless it has
+// been replaced since.
+function ReadBlocks(from, job, message) {
   const image = job.images[message.image];
-  const start = message.index * message.size;
   const answer = (bytes) => {
     if (worker !== from) return;
-    from.postMessage({ type: 'block', image: message.image, index: message.index, bytes },
+    from.postMessage({ type: 'blocks', id: message.id, image: message.image, index: message.index, count: message.count, bytes },
       bytes ? [bytes] : []);
   };
-  image.slice(start, start + message.size).arrayBuffer().then(answer, () => answer(null));
+  image.slice(message.start, message.end).arrayBuffer().then(answer, () => answer(null));
 }
 
 function Receive(from, message) {
   if (from !== worker) return;
   const job = running && message.id === running.id ? running : null;
-  if (message.type === 'read' && job) ReadBlock(from, job, message);
+  if (message.type === 'read' && job) ReadBlocks(from, job, message);
   else if (message.type === 'line' && job) job.Line(message.line);
   else if (message.type === 'progress' && job) job.Progress(message.phase, message.fraction);
   // Who reads the images, the worker or this page: the tests check each engine's.
   else if (message.type === 'reads' && job) job.section.dataset.reads = message.direct ? 'worker' : 'page';
   else if (message.type === 'cut' && job) job.Cut(message);
+  else if (message.type === 'files' && job) job.Files(message);
   else if (message.type === 'info' && job) {
     pending.delete(job.id);
     running = null;

@@ -79,23 +79,25 @@ class Progress {
   }
 }
 
-// The image's bytes as the page sent them, in blocks of 1 MiB, the last 32 kept
-// (32 MiB at most): an image of that size is read from the File once, though
-// tarvisk and d88info's two views each read it. The programs read a 64 KiB
-// window or a 16-byte header at a time; each question to the page costs a round
-// trip and a read of the File (a few milliseconds in some browsers, whatever
-// its size), so a block answers many reads. Where the runs read on block after
-// block, the next blocks are asked for before they are needed. A block the page
-// could not read is kept as null: a read of it is a read error for the
-// programs, as a failing disk is.
+// The image's bytes in blocks of 1 MiB, the last 128 used kept (128 MiB at
+// most): an image of that size is read from its File once, though tarvisk reads
+// what it cuts twice (to plan, then to cut) and d88info reads it again. The
+// programs read a 64 KiB window or a 16-byte header at a time; each read of a
+// File costs a few milliseconds whatever its size (in Chromium about as much as
+// reading 2 MiB), so a read of a block answers many of theirs. Where the runs
+// read on block after block, each read takes more blocks at once than the one
+// before, up to kAheadMost: a long walk reads the File in few, large pieces. A
+// block that could not be read is kept as null: a read of it is a read error
+// for the programs, as a failing disk is.
 const kBlock = 1 << 20;
-const kBlocksKept = 32;
-// Blocks asked for ahead of a run that reads on: two reads of a File at once take
-// little longer than one.
-// A walk that goes on reading block after block asks for more ahead each time, up
-// to kAheadMost: a long walk waits on the page less and less.
-const kAhead = 2;
+const kBlocksKept = 128;
 const kAheadMost = 16;
+
+// The kth block of a read of several: a view of its bytes, short or empty where
+// the File ended; null where the read failed.
+function Block(bytes, k) {
+  return bytes && bytes.subarray(Math.min(bytes.length, k * kBlock), Math.min(bytes.length, (k + 1) * kBlock));
+}
 
 class Blocks {
   constructor() {
@@ -103,10 +105,11 @@ class Blocks {
   }
   Clear() {
     this.kept = new Map();  // "image:index" to bytes or null, the least recently used first
-    this.asked = new Map();  // "image:index" asked for, to what waits for it
-    this.last = new Map();  // image to the block last missed
-    this.ahead = new Map();  // image to how many blocks are asked for ahead
+    this.asked = new Map();  // "image:index" asked of the page, to what waits for it
+    this.last = new Map();  // image to the last block its runs read
+    this.ahead = new Map();  // image to how many blocks its last read took beyond those needed
     this.files = null;  // the job's Files, where this worker may read them itself
+    this.read = 0;  // bytes read from the job's Files, for the tests
   }
   // Whether this worker can read the job's Files: a read of one byte of the
   // first of them tells.
@@ -121,19 +124,35 @@ class Blocks {
     this.files = files;
     return true;
   }
-  // A block read here and now; null where the File cannot be read.
-  ReadNow(image, index) {
+  // `count` blocks from `index` on, read here and now in one read; null where
+  // the File cannot be read.
+  ReadNow(image, index, count) {
     let bytes = null;
     try {
       const file = this.files[image];
       bytes = new Uint8Array(new FileReaderSync().readAsArrayBuffer(
-        file.slice(index * kBlock, (index + 1) * kBlock)));
+        file.slice(index * kBlock, (index + count) * kBlock)));
     } catch (error) {
       bytes = null;
     }
-    this.Keep(image + ':' + index, bytes);
+    this.read += bytes ? bytes.length : 0;
+    for (let k = 0; k < count; ++k) this.Keep(image + ':' + (index + k), Block(bytes, k));
+  }
+  // The blocks the page read for this worker: each kept where this job asked for
+  // it, and given to what waits for it.
+  Arrived(image, index, count, bytes) {
+    this.read += bytes ? bytes.length : 0;
+    for (let k = 0; k < count; ++k) {
+      const key = image + ':' + (index + k);
+      const waiting = this.asked.get(key);
+      if (!waiting) continue;
+      this.asked.delete(key);
+      this.Keep(key, Block(bytes, k));
+      for (const each of waiting) each();
+    }
   }
   Keep(key, bytes) {
+    this.kept.delete(key);
     this.kept.set(key, bytes);
     while (this.kept.size > kBlocksKept) this.kept.delete(this.kept.keys().next().value);
   }
@@ -145,47 +164,48 @@ class Blocks {
     this.kept.set(key, block);
     return block;
   }
-  Ask(id, image, index) {
-    const key = image + ':' + index;
-    if (this.asked.has(key) || this.kept.has(key)) return;
-    this.asked.set(key, []);
-    postMessage({ type: 'read', id, image, index, size: kBlock });
+  // How many blocks to read from `first`, the first of those needed up to
+  // `last`: never past the image's end nor into a block at hand or already
+  // asked for. An image the kept blocks hold whole is read in the largest
+  // pieces, as none of it is read twice; of a larger one, more the longer the
+  // runs have read on.
+  Count(image, size, first, last) {
+    let ahead = 0;
+    if (size <= kBlocksKept * kBlock) ahead = kAheadMost;
+    else if (this.last.get(image) === first - 1) ahead = Math.min(kAheadMost, 2 * (this.ahead.get(image) || 1));
+    this.ahead.set(image, ahead);
+    let count = last - first + 1;
+    for (let next = last + 1; count < last - first + 1 + ahead && next * kBlock < size; ++next, ++count) {
+      const key = image + ':' + next;
+      if (this.kept.has(key) || this.asked.has(key)) break;
+    }
+    this.last.set(image, first + count - 1);
+    return count;
   }
   // Calls done once every block of the range is here; at once if they all are.
   Await(id, image, size, start, end, done) {
-    const missing = [];
+    const needed = [];
     for (let index = Math.floor(start / kBlock); index * kBlock < end; ++index)
-      if (this.Get(image, index) === undefined) missing.push(index);
+      if (this.Get(image, index) === undefined) needed.push(index);
+    if (!needed.length) return done();
     if (this.files) {
-      for (const index of missing) this.ReadNow(image, index);
+      const first = needed[0];
+      this.ReadNow(image, first, this.Count(image, size, first, needed[needed.length - 1]));
       return done();
     }
-    if (!missing.length) return done();
-    let left = missing.length;
+    let left = needed.length;
     const arrived = () => {
       if (--left === 0) done();
     };
-    for (const index of missing) {
-      this.Ask(id, image, index);
-      this.asked.get(image + ':' + index).push(arrived);
+    // Those not yet asked for are asked for in one read.
+    const unasked = needed.filter((index) => !this.asked.has(image + ':' + index));
+    if (unasked.length) {
+      const first = unasked[0];
+      const count = this.Count(image, size, first, unasked[unasked.length - 1]);
+      for (let k = 0; k < count; ++k) if (!this.asked.has(image + ':' + (first + k))) this.asked.set(image + ':' + (first + k), []);
+      postMessage({ type: 'read', id, image, start: first * kBlock, end: (first + count) * kBlock, index: first, count });
     }
-    if (this.last.get(image) === missing[0] - 1) {
-      const ahead = Math.min(kAheadMost, 2 * (this.ahead.get(image) || kAhead / 2));
-      this.ahead.set(image, ahead);
-      for (let next = missing[missing.length - 1] + 1; next <= missing[missing.length - 1] + ahead; ++next)
-        if (next * kBlock < size) this.Ask(id, image, next);
-    } else {
-      this.ahead.delete(image);
-    }
-    this.last.set(image, missing[missing.length - 1]);
-  }
-  Arrived(image, index, bytes) {
-    const key = image + ':' + index;
-    const waiting = this.asked.get(key);
-    if (!waiting) return;  // asked for by a run that has ended
-    this.asked.delete(key);
-    this.Keep(key, bytes);
-    for (const each of waiting) each();
+    for (const index of needed) this.asked.get(image + ':' + index).push(arrived);
   }
 }
 const blocks = new Blocks();
@@ -324,21 +344,25 @@ async function Run(module, job) {
     const time = ZipTime(job.time);
     const zip = files.length ? fflate.zipSync(Object.fromEntries(
       files.map((file) => [file.name, [file.bytes, { mtime: time, level: 0 }]]))) : null;
-    // Blobs are made here, off the page's thread: each costs it half a
-    // millisecond, and a large image gives hundreds of files.
     postMessage({
       type: 'cut', id: job.id, cut, plan,
-      files: files.map((file) => ({ name: file.name, size: file.bytes.length,
-        blob: new Blob([file.bytes], { type: 'application/octet-stream' }) })),
+      files: files.map((file) => ({ name: file.name, size: file.bytes.length })),
       zip: zip && new Blob([zip], { type: 'application/zip' }),
     });
+    // Each file's own Blob follows the result with "Save all": a Blob costs
+    // Chromium half a millisecond, and a large image gives hundreds of files.
+    // They are made here, off the page's thread.
+    if (files.length) {
+      postMessage({ type: 'files', id: job.id,
+        blobs: files.map((file) => new Blob([file.bytes], { type: 'application/octet-stream' })) });
+    }
     // From the images' folder, so that what d88info says of them names them as
     // the page does.
     FS.chdir('/image');
     progress = new Progress(job.id, 'info');
     const info = await Capturing(kInfoLimit, null, () => module.ccall('ShowImages', 'number',
       ['number', 'array'], [names.length, PathList(names)], { async: true }));
-    postMessage({ type: 'info', id: job.id, info });
+    postMessage({ type: 'info', id: job.id, info, read: blocks.read });
   } finally {
     current = null;
     progress = null;
@@ -358,8 +382,9 @@ async function Run(module, job) {
 let queue = ready;
 onmessage = (event) => {
   const message = event.data;
-  if (message.type === 'block') {
-    blocks.Arrived(message.image, message.index, message.bytes && new Uint8Array(message.bytes));
+  if (message.type === 'blocks') {
+    // Blocks read for a job that has ended are not this one's.
+    if (current && message.id === current.id) blocks.Arrived(message.image, message.index, message.count, message.bytes && new Uint8Array(message.bytes));
     return;
   }
   queue = queue.then(async (module) => {

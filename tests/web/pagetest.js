@@ -115,7 +115,7 @@ const kCases = {
   // 2 GiB, read a block at a time, never whole; a disk across a block's end.
   large: {
     language: 'en-US', images: ['large.d88'],
-    runs: [{ give: ['large.d88'], same: 'large.d88', zip: 'large.zip', headline: '26 files cut.' }],
+    runs: [{ give: ['large.d88'], same: 'large.d88', zip: 'large.zip', headline: '26 files cut.', readAtMost: 8 << 20 }],
   },
 };
 
@@ -454,6 +454,7 @@ function Shown() {
     cutoff: text('.cutoff'),
     zip: all ? all.getAttribute('download') : '',
     reads: job.dataset.reads || '',
+    bytesread: Number(job.dataset.bytesread || -1),
     links: [...job.querySelectorAll('a.file')].map((link) => link.getAttribute('download')),
   };
 }
@@ -528,6 +529,15 @@ async function CheckRun(browser, work, run, number, language) {
   // disk, only the page.
   Check(label + 'the images are read where the engine allows', () =>
     assert.strictEqual(shown.reads, CheckRun.engine === 'webkit' ? 'page' : 'worker'));
+  // tarvisk reads what it cuts twice (to plan, then to cut) and d88info reads the
+  // image again, but a File is read at most once: every read of one costs the
+  // page milliseconds. Of 2 GiB, only the parts where its disks lie.
+  const given = [].concat(run.give || run.drop).reduce((sum, name) => {
+    const file = path.join(work, name);
+    return sum + (fs.statSync(file).isFile() ? fs.statSync(file).size : 0);
+  }, 0);
+  Check(label + 'each image is read from its File once at most (' + shown.bytesread + ' bytes)', () =>
+    assert.ok(shown.bytesread >= 0 && shown.bytesread <= Math.min(given, run.readAtMost || given)));
   Check(label + 'the result says what happened, first, and takes the focus', () => {
     if (typeof run.headline === 'string') assert.strictEqual(shown.headline, run.headline);
     else assert.match(shown.headline, run.headline);
