@@ -205,8 +205,8 @@ class Job {
     };
   }
 
-  Line(line) {
-    this.messages.append(MessageLine(line));
+  Lines(lines) {
+    this.messages.append(...lines.map(MessageLine));
   }
 
   Progress(phase, fraction) {
@@ -219,8 +219,9 @@ class Job {
   // the run, in the plan's words.
   Cut(message) {
     this.cut = message;
-    // The lines as they came were shown already; the full list is the record.
-    this.messages.replaceChildren(...message.cut.lines.map(MessageLine));
+    // The lines that came as they were written are shown already; the rest of
+    // the record follows them.
+    this.Lines(message.cut.lines.slice(this.messages.children.length));
     if (!message.cut.lines.length) this.messages.append(Element('li', { class: 'none' }, Text('nomessages')));
     this.Show(message.plan);
     this.Progress('info', 0);
@@ -396,7 +397,7 @@ function Receive(from, message) {
   if (from !== worker) return;
   const job = running && message.id === running.id ? running : null;
   if (message.type === 'read' && job) ReadBlocks(from, job, message);
-  else if (message.type === 'line' && job) job.Line(message.line);
+  else if (message.type === 'lines' && job) job.Lines(message.lines);
   else if (message.type === 'progress' && job) job.Progress(message.phase, message.fraction);
   // Who reads the images, the worker or this page: the tests check each engine's.
   else if (message.type === 'reads' && job) job.section.dataset.reads = message.direct ? 'worker' : 'page';

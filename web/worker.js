@@ -58,6 +58,26 @@ class Capture {
 
 let capture = null;
 
+// tarvisk's lines as it writes them, sent on to the page at most every tenth of
+// a second: a cut of hundreds of files writes hundreds of lines, and a message
+// for each kept the page's thread busy while the cut went on. Those still
+// waiting at the end come with the cut's record.
+class Lines {
+  constructor(id) {
+    this.id = id;
+    this.waiting = [];
+    this.sent = 0;
+  }
+  Add(line) {
+    this.waiting.push(line);
+    const now = Date.now();
+    if (now - this.sent < 100) return;
+    this.sent = now;
+    postMessage({ type: 'lines', id: this.id, lines: this.waiting });
+    this.waiting = [];
+  }
+}
+
 // How far into the image the run under way has read, for the page's progress bar.
 let progress = null;
 
@@ -334,7 +354,8 @@ async function Run(module, job) {
     const direct = blocks.ReadDirectly(job.images.map((image) => image.file));
     postMessage({ type: 'reads', id: job.id, direct });
     progress = new Progress(job.id, 'cut');
-    const cut = await Capturing(kCutLimit, (line) => postMessage({ type: 'line', id: job.id, line }),
+    const lines = new Lines(job.id);
+    const cut = await Capturing(kCutLimit, (line) => lines.Add(line),
       () => module.ccall('CutImages', 'number', ['string', 'number', 'array'],
         ['/image', names.length, PathList(names)], { async: true }));
     const plan = JSON.parse(module.ccall('CutPlan', 'string', [], []));
