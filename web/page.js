@@ -387,8 +387,8 @@ function ReadBlocks(from, job, message) {
   const image = job.images[message.image];
   const answer = (bytes) => {
     if (worker !== from) return;
-    from.postMessage({ type: 'blocks', id: message.id, image: message.image, index: message.index, count: message.count, bytes },
-      bytes ? [bytes] : []);
+    from.postMessage({ type: 'blocks', id: message.id, image: message.image, index: message.index,
+      count: message.count, bytes }, bytes ? [bytes] : []);
   };
   image.slice(message.start, message.end).arrayBuffer().then(answer, () => answer(null));
 }

@@ -116,7 +116,8 @@ const kAheadMost = 16;
 // The kth block of a read of several: a view of its bytes, short or empty where
 // the File ended; null where the read failed.
 function Block(bytes, k) {
-  return bytes && bytes.subarray(Math.min(bytes.length, k * kBlock), Math.min(bytes.length, (k + 1) * kBlock));
+  if (!bytes) return null;
+  return bytes.subarray(Math.min(bytes.length, k * kBlock), Math.min(bytes.length, (k + 1) * kBlock));
 }
 
 class Blocks {
@@ -192,7 +193,8 @@ class Blocks {
   Count(image, size, first, last) {
     let ahead = 0;
     if (size <= kBlocksKept * kBlock) ahead = kAheadMost;
-    else if (this.last.get(image) === first - 1) ahead = Math.min(kAheadMost, 2 * (this.ahead.get(image) || 1));
+    else if (this.last.get(image) === first - 1)
+      ahead = Math.min(kAheadMost, 2 * (this.ahead.get(image) || 1));
     this.ahead.set(image, ahead);
     let count = last - first + 1;
     for (let next = last + 1; count < last - first + 1 + ahead && next * kBlock < size; ++next, ++count) {
@@ -222,8 +224,12 @@ class Blocks {
     if (unasked.length) {
       const first = unasked[0];
       const count = this.Count(image, size, first, unasked[unasked.length - 1]);
-      for (let k = 0; k < count; ++k) if (!this.asked.has(image + ':' + (first + k))) this.asked.set(image + ':' + (first + k), []);
-      postMessage({ type: 'read', id, image, start: first * kBlock, end: (first + count) * kBlock, index: first, count });
+      for (let k = 0; k < count; ++k) {
+        const key = image + ':' + (first + k);
+        if (!this.asked.has(key)) this.asked.set(key, []);
+      }
+      postMessage({ type: 'read', id, image, index: first, count,
+        start: first * kBlock, end: (first + count) * kBlock });
     }
     for (const index of needed) this.asked.get(image + ':' + index).push(arrived);
   }
@@ -405,7 +411,10 @@ onmessage = (event) => {
   const message = event.data;
   if (message.type === 'blocks') {
     // Blocks read for a job that has ended are not this one's.
-    if (current && message.id === current.id) blocks.Arrived(message.image, message.index, message.count, message.bytes && new Uint8Array(message.bytes));
+    if (current && message.id === current.id) {
+      blocks.Arrived(message.image, message.index, message.count,
+        message.bytes && new Uint8Array(message.bytes));
+    }
     return;
   }
   queue = queue.then(async (module) => {
