@@ -58,8 +58,12 @@ class Capture {
 
 let capture = null;
 
-// tarvisk's lines as it writes them, sent on to the page at most every tenth of
-// a second: a cut of hundreds of files writes hundreds of lines, and a message
+// A run tells the page how it goes at most this often (milliseconds): enough for
+// a person to follow, few enough messages for the page's thread.
+const kTellEvery = 100;
+
+// tarvisk's lines as it writes them, sent on to the page at most every
+// kTellEvery: a cut of hundreds of files writes hundreds of lines, and a message
 // for each kept the page's thread busy while the cut went on. Those still
 // waiting at the end come with the cut's record.
 class Lines {
@@ -71,7 +75,7 @@ class Lines {
   Add(line) {
     this.waiting.push(line);
     const now = Date.now();
-    if (now - this.sent < 100) return;
+    if (now - this.sent < kTellEvery) return;
     this.sent = now;
     postMessage({ type: 'lines', id: this.id, lines: this.waiting });
     this.waiting = [];
@@ -88,12 +92,12 @@ class Progress {
     this.farthest = 0;
     this.sent = 0;
   }
-  // Sent at most every tenth of a second: enough for a bar, few enough messages.
+  // Sent at most every kTellEvery.
   Reached(position, size) {
     if (position <= this.farthest || size <= 0) return;
     this.farthest = position;
     const now = Date.now();
-    if (now - this.sent < 100) return;
+    if (now - this.sent < kTellEvery) return;
     this.sent = now;
     postMessage({ type: 'progress', id: this.id, phase: this.phase, fraction: position / size });
   }
@@ -103,12 +107,11 @@ class Progress {
 // most): an image of that size is read from its File once, though tarvisk reads
 // what it cuts twice (to plan, then to cut) and d88info reads it again. The
 // programs read a 64 KiB window or a 16-byte header at a time; each read of a
-// File costs a few milliseconds whatever its size (in Chromium about as much as
-// reading 2 MiB), so a read of a block answers many of theirs. Where the runs
-// read on block after block, each read takes more blocks at once than the one
-// before, up to kAheadMost: a long walk reads the File in few, large pieces. A
-// block that could not be read is kept as null: a read of it is a read error
-// for the programs, as a failing disk is.
+// File costs a browser a fixed part on top of its bytes (in Chromium a 1 MiB
+// piece costs twice as much a byte as a 16 MiB one), so a read of a block
+// answers many of theirs, and a read takes several blocks at once where it can
+// (Count). A block that could not be read is kept as null: a read of it is a
+// read error for the programs, as a failing disk is.
 const kBlock = 1 << 20;
 const kBlocksKept = 128;
 const kAheadMost = 16;

@@ -533,8 +533,8 @@ async function CheckRun(browser, work, run, number, language) {
   // image again, but a File is read at most once: every read of one costs the
   // page milliseconds. Of 2 GiB, only the parts where its disks lie.
   const given = [].concat(run.give || run.drop).reduce((sum, name) => {
-    const file = path.join(work, name);
-    return sum + (fs.statSync(file).isFile() ? fs.statSync(file).size : 0);
+    const stat = fs.statSync(path.join(work, name));
+    return sum + (stat.isFile() ? stat.size : 0);
   }, 0);
   Check(label + 'each image is read from its File once at most (' + shown.bytesread + ' bytes)', () =>
     assert.ok(shown.bytesread >= 0 && shown.bytesread <= Math.min(given, run.readAtMost || given)));
