@@ -17,20 +17,23 @@
 
 namespace {
 
-// One run's state: the transfer buffer every sector read lands in and every file
-// is written from, and whether anything failed to be written. A run is made
-// anew for each call, so that the browser page can run again and again.
+// As the design of the run has it: one static buffer of 327,680 bytes, far more
+// than one disk's runs, where the plan reads every run; made once, never cleared.
+uint8_t transfer[0x50000];
+static_assert(kDiskBytes <= sizeof transfer, "a disk's runs fit");
+
+// One run's cut: carries out a plan made before it, writing each file from the
+// bytes the plan read, and keeps the record of what it wrote. A run is made anew
+// for each call, so that the browser page can run again and again.
 class CutRun {
  public:
-  explicit CutRun(RunPlan& runplan) : plan(runplan), transfer(kTransferBytes) {}
-  // Plans the run over `paths` and carries it out; the exit status.
-  int Run(const std::vector<std::string>& paths);
+  CutRun(const RunPlan& runplan, CutRecord& runrecord)
+      : plan(runplan), record(runrecord) {}
+  // Carries out the plan, image by image; false when a file or a progress line
+  // could not be written.
+  bool Cut();
 
  private:
-  // As the design of the run has it: 327,680 bytes, far more than one disk's runs.
-  static constexpr size_t kTransferBytes = 0x50000;
-  static_assert(2 * kDiskBytes <= kTransferBytes, "a plan compares two disks' runs");
-
   void Say(const std::string& shiftjis) {
     if (!WriteShiftJis(stdout, shiftjis)) outputlost = true;
   }
@@ -38,11 +41,11 @@ class CutRun {
     if (!WriteText(stdout, utf8)) outputlost = true;
   }
   void CutImage(size_t at);
-  void CutDisk(D88Image& image, const PlannedDisk& planned, PlannedImage& outcome);
-  void CutFile(const PlannedFile& file, PlannedImage& outcome);
+  void CutDisk(const PlannedDisk& disk);
+  void CutFile(const std::string& name, const uint8_t* bytes, int32_t size);
 
-  RunPlan& plan;
-  std::vector<uint8_t> transfer;
+  const RunPlan& plan;
+  CutRecord& record;
   // Set when an output file could not be written; the run then ends with 1.
   bool writefailed = false;
   // Set when a progress line could not be written to standard output.
@@ -59,107 +62,95 @@ std::string ShownPath(const std::string& path) {
   return Shown(ValidUtf8(path));
 }
 
-void CutRun::CutFile(const PlannedFile& file, PlannedImage& outcome) {
-  Say(Formatted(kCutting, file.name));
-  if (SaveFile(file.name, transfer.data() + file.at + file.offset, file.size)) {
-    ++outcome.written;
+void CutRun::CutFile(const std::string& name, const uint8_t* bytes, int32_t size) {
+  Say(Formatted(kCutting, name.c_str()));
+  if (SaveFile(name.c_str(), bytes, size)) {
+    ++record.written;
     return;
   }
   std::fflush(stdout);
-  WriteShiftJis(stderr, Formatted(kCannotWrite, file.name));
+  WriteShiftJis(stderr, Formatted(kCannotWrite, name.c_str()));
   writefailed = true;
-  ++outcome.unwritten;
+  ++record.unwritten;
 }
 
-// The disk is read whole again, as it was planned; then exactly the files whose
-// runs were read whole are written, each from where its run landed.
-void CutRun::CutDisk(D88Image& image, const PlannedDisk& planned, PlannedImage& outcome) {
-  const DiskKind kind = planned.kind;
+// Exactly the files read whole when planned are written, from the bytes read
+// then: the image is not read again.
+void CutRun::CutDisk(const PlannedDisk& disk) {
+  const DiskKind kind = disk.kind;
   Say(kind == DiskKind::disk1 ? kDisk1 : kDisk2);
-  if (!planned.Cut()) {
+  if (!disk.Cut()) {
     char line[160];
     std::snprintf(line, sizeof line, kCopyNotCut, KindName(kind),
-                  static_cast<int>(planned.copyof + 1));
+                  static_cast<int>(disk.copyof + 1));
     Tell(line);
     return;
   }
-  int32_t musiccounter = planned.firstmusic;
-  const DiskDiagnosis disk =
-      DiagnoseDisk(image, planned.index, musiccounter, transfer.data());
-  // A file that changed since it was planned gives only what still reads as
-  // planned.
-  const bool same = disk.identification.kind == kind;
-  for (int32_t i = 0; i < planned.filecount; ++i) {
-    const bool whole = planned.Whole(i);
-    if (whole && same && disk.files[i].read.stop == RunStop::whole)
-      CutFile(disk.files[i].file, outcome);
-    else if (whole)
-      ++outcome.unwritten;
+  for (int32_t i = 0; i < disk.filecount; ++i) {
+    if (!disk.Whole(i)) continue;
+    const uint8_t* bytes = plan.FileBytes(disk, i);
+    if (bytes == nullptr) {
+      // A plan that cuts a disk keeps its bytes; no run comes here.
+      ++record.unwritten;
+      writefailed = true;
+      continue;
+    }
+    CutFile(disk.FileName(i), bytes, PlaceOfFile(kind, i).size);
   }
 }
 
 void CutRun::CutImage(size_t at) {
-  PlannedImage& outcome = plan.images[at];
-  const bool several = plan.images.size() > 1;
+  const PlannedImage& image = plan.images[at];
   // Which image the lines after it come from; one image goes unnamed, as it
   // always has.
-  if (several) {
+  if (plan.images.size() > 1) {
     char heading[64];
     std::snprintf(heading, sizeof heading, kImageHeading, static_cast<int>(at + 1),
                   static_cast<int>(plan.images.size()));
-    Tell(heading + ShownPath(outcome.path) + "\n");
+    Tell(heading + ShownPath(image.path) + "\n");
   }
-  if (outcome.sameas >= 0) {
+  if (image.sameas >= 0) {
     char line[96];
-    std::snprintf(line, sizeof line, kGivenTwice, static_cast<int>(outcome.sameas + 1));
+    std::snprintf(line, sizeof line, kGivenTwice, static_cast<int>(image.sameas + 1));
     Tell(line);
     return;
   }
-  if (outcome.set.empty()) return;
-  D88Image image;
-  if (!image.Open(outcome.path.c_str())) {
-    // It was read a moment ago; what it would have given is lost now.
-    std::fflush(stdout);
-    if (several) WriteText(stderr, ShownPath(outcome.path) + ": ");
-    WriteShiftJis(stderr, kCannotOpen);
-    writefailed = true;
-    for (const PlannedDisk& disk : outcome.set)
-      if (disk.Cut()) outcome.unwritten += disk.Written();
-    return;
-  }
-  for (const PlannedDisk& disk : outcome.set) CutDisk(image, disk, outcome);
+  for (const PlannedDisk& disk : image.set) CutDisk(disk);
 }
 
-int CutRun::Run(const std::vector<std::string>& paths) {
-  plan = PlanRun(paths, transfer.data());
-  const bool several = paths.size() > 1;
-  // A set with an image that cannot be opened is not cut in part.
-  if (!plan.Opened()) {
-    for (const PlannedImage& image : plan.images) {
-      if (image.failure.kind == OpenFailure::Kind::none) continue;
-      // Among several images, the message says which.
-      if (several) WriteText(stderr, ShownPath(image.path) + ": ");
-      WriteShiftJis(stderr, kCannotOpen);
-    }
-    return 1;
-  }
-  // Two images with one disk of the set in two versions: the person chooses.
-  if (plan.Differs()) {
-    TellStory(plan, Decide(plan), [](const Sentence& sentence) {
-      if (sentence.say == Say::differs) WriteText(stderr, English(sentence) + ".\n");
-    });
-    WriteText(stderr, kNothingCutDiffers);
-    return 1;
-  }
+bool CutRun::Cut() {
   for (size_t at = 0; at < plan.images.size(); ++at) CutImage(at);
-  plan.cut = true;
   // Progress lines that could not be written are a failure too, though every
   // file was cut.
   if (std::fflush(stdout) != 0 || std::ferror(stdout) || outputlost) {
     WriteShiftJis(stderr, kCannotWriteOutput);
     writefailed = true;
   }
-  return writefailed ? 1 : 0;
+  return !writefailed;
+}
+
+// Says on standard error why a plan cuts nothing before anything is cut: the
+// images that cannot be opened, each with the fixed message; else the
+// verdict's reasons, then its headline.
+void SayNothingCut(const RunPlan& plan, const Verdict& verdict) {
+  const bool several = plan.images.size() > 1;
+  if (verdict.why == NothingWhy::unopened) {
+    for (const PlannedImage& image : plan.images) {
+      if (image.failure.kind == OpenFailure::Kind::none) continue;
+      // Among several images, the message says which.
+      if (several) WriteText(stderr, ShownPath(image.path) + ": ");
+      WriteShiftJis(stderr, kCannotOpen);
+    }
+    return;
+  }
+  std::string headline;
+  TellStory(plan, verdict, [&headline](const Sentence& sentence) {
+    if (sentence.say == Say::nothingcut)
+      headline = English(sentence) + ".\n";
+    else
+      WriteText(stderr, English(sentence) + ".\n");
+  });
+  WriteText(stderr, headline);
 }
 
 }  // namespace
@@ -172,11 +163,19 @@ int RunCutter(int argc, char** argv, CutReport& report) {
     WriteShiftJis(stderr, kUsage);
     return 1;
   }
-  std::vector<std::string> paths(argv + 1, argv + argc);
-  CutRun run(report.plan);
-  const int status = run.Run(paths);
-  report.verdict = Decide(report.plan);
-  return status != 0 ? status : report.verdict.status;
+  report.plan = PlanRun(std::vector<std::string>(argv + 1, argv + argc), transfer);
+  // Resolved before anything is written: a plan that cuts nothing says why and
+  // writes nothing.
+  const Verdict planned = Decide(report.plan);
+  if (planned.code == VerdictCode::nothingcut && planned.status != 0) {
+    report.verdict = planned;
+    SayNothingCut(report.plan, planned);
+    return 1;
+  }
+  CutRun run(report.plan, report.record);
+  const bool whole = run.Cut();
+  report.verdict = Decide(report.plan, &report.record);
+  return whole ? report.verdict.status : 1;
 }
 
 int RunCutter(int argc, char** argv) {

@@ -1,16 +1,18 @@
 // tarvisk IMAGE...: cuts the fixed files of the two-disk set out of D88 image
 // files into the current directory. Several images are one set: the run's plan
-// (plan.h) orders them by the disks they hold and numbers the music files across
-// them; the cut carries the plan out, image by image.
+// (plan.h) reads each image once, orders them by the disks they hold and numbers
+// the music files across them; the cut carries the plan out, image by image,
+// writing the bytes the plan read.
 #ifndef CUTTER_CUTTER_H
 #define CUTTER_CUTTER_H
 
 #include "plan.h"
 
-// What a run did: its plan, with what was written from each image, and its
-// verdict, for a person to be told afterwards.
+// What a run did: its plan, the record of its cut, and the verdict decided once
+// from both, for a person to be told afterwards.
 struct CutReport {
   RunPlan plan;
+  CutRecord record;
   Verdict verdict;
 };
 

@@ -11,7 +11,7 @@
 // any step fails, and then no trace of the new file is left.
 bool SaveFile(const char* name, const uint8_t* bytes, int32_t size);
 
-// For a run that is being stopped (SIGINT, SIGTERM, SIGHUP; Ctrl+C or a closed
+// For a run that is being stopped (SIGINT, SIGTERM, SIGHUP, SIGQUIT; Ctrl+C or a closed
 // window on Windows) and ends right after: removes the temporary file of the
 // SaveFile under way, and only that one. On POSIX systems it is called in a signal
 // handler and makes only async-signal-safe calls. On Windows, called on the

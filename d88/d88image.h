@@ -71,6 +71,9 @@ class D88Image {
   ImageLayout GetLayout() const { return layout; }
   // Why the last Open with a path gave false; `none` after one that succeeded.
   OpenFailure GetOpenFailure() const { return openfailure; }
+  // What the open file is, whatever its path's spelling (unknown for bytes in
+  // memory).
+  FileIdentity GetFileIdentity() const { return file.Identity(); }
   int32_t GetDiskCount() const { return diskcount; }
   // Where disk `index` starts in the file (-1 outside the disks found), and where
   // the chain of disks ends: the last disk's start plus its disk size.

@@ -10,6 +10,7 @@
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
+#include <io.h>
 #include <windows.h>
 
 #include <string>
@@ -78,7 +79,28 @@ std::FILE* OpenForReading(const char* path, OpenFailure& failure) {
   }
   return nullptr;
 }
+
+// The file behind an open handle, as Windows numbers it: the same file on one
+// volume has one ID, however its name is spelt or cased.
+FileIdentity IdentityOf(HANDLE handle) {
+  FileIdentity identity;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info))
+    return identity;
+  identity.known = true;
+  identity.volume = info.dwVolumeSerialNumber;
+  identity.file = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+  return identity;
+}
 #else
+FileIdentity IdentityOf(const struct stat& info) {
+  FileIdentity identity;
+  identity.known = true;
+  identity.volume = static_cast<uint64_t>(info.st_dev);
+  identity.file = static_cast<uint64_t>(info.st_ino);
+  return identity;
+}
+
 // What the file at `path` is where it cannot be opened: a folder or a special
 // file says more than the error does (a FIFO or a folder without read
 // permission is still no image).
@@ -96,7 +118,8 @@ OpenFailure FailureAt(const char* path, int error) {
 // must not become the run's controlling one. Reads go straight to the descriptor
 // (ReadAt): a stream on it would only add calls. `size` is the length of a
 // regular file, -1 for a device, whose length its status does not give.
-int OpenForReading(const char* path, int64_t& size, OpenFailure& failure) {
+int OpenForReading(const char* path, int64_t& size, FileIdentity& identity,
+                   OpenFailure& failure) {
   int descriptor = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (descriptor < 0) {
     failure = FailureAt(path, errno);
@@ -115,6 +138,7 @@ int OpenForReading(const char* path, int64_t& size, OpenFailure& failure) {
     failure = FailureOf(errno);
   } else {
     size = S_ISREG(info.st_mode) ? static_cast<int64_t>(info.st_size) : -1;
+    identity = IdentityOf(info);
     return descriptor;
   }
   close(descriptor);
@@ -123,6 +147,26 @@ int OpenForReading(const char* path, int64_t& size, OpenFailure& failure) {
 #endif
 
 }  // namespace
+
+FileIdentity IdentityOfPath(const char* path) {
+#ifdef _WIN32
+  const std::wstring wide = WideText(path, std::strlen(path), true);
+  if (wide.empty()) return FileIdentity();
+  // Asks for no access to the contents, so that a file another program holds
+  // without sharing is still told.
+  HANDLE handle = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return FileIdentity();
+  const FileIdentity identity = IdentityOf(handle);
+  CloseHandle(handle);
+  return identity;
+#else
+  struct stat info;
+  if (stat(path, &info) != 0) return FileIdentity();
+  return IdentityOf(info);
+#endif
+}
 
 ImageFile::~ImageFile() {
   Close();
@@ -138,8 +182,9 @@ bool ImageFile::Open(const char* path, OpenFailure& failure) {
   // byte twice.
   std::setvbuf(file, nullptr, _IONBF, 0);
   stream = file;
+  identity = IdentityOf(reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file))));
 #else
-  descriptor = OpenForReading(path, openedsize, failure);
+  descriptor = OpenForReading(path, openedsize, identity, failure);
   if (descriptor < 0) return false;
 #endif
   MakeWindow(kWindow);
@@ -164,6 +209,7 @@ void ImageFile::Open(const uint8_t* bytes, size_t size) {
 
 void ImageFile::Close() {
   layout = nullptr;
+  identity = FileIdentity();
   inmemory = false;
   memory = nullptr;
   memorysize = 0;

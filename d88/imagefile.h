@@ -27,6 +27,23 @@ struct OpenFailure {
   int error = 0;  // the system's error number behind it (EISDIR for a folder), or 0
 };
 
+// What a file is, however its path is spelt: the device and inode on POSIX
+// systems, the volume serial number and file ID on Windows. Every spelling, link
+// and hard link of one file gives one identity; bytes in memory have none.
+struct FileIdentity {
+  bool known = false;
+  uint64_t volume = 0;
+  uint64_t file = 0;
+
+  bool operator==(const FileIdentity& other) const {
+    return known && other.known && volume == other.volume && file == other.file;
+  }
+};
+
+// The identity of the file `path` names (UTF-8 on Windows), links followed;
+// unknown where there is no such file or the system will not tell.
+FileIdentity IdentityOfPath(const char* path);
+
 // Presents a raw 2D sector image as the D88 file it stands for (rawlayout.h).
 class Raw2DLayout;
 
@@ -63,6 +80,8 @@ class ImageFile {
   // a function pointer: the browser edition unwinds those calls while a read
   // waits, and only those.
   void SetLayout(Raw2DLayout* layout);
+  // The identity of the file opened by its path; unknown for bytes in memory.
+  FileIdentity Identity() const { return identity; }
   // The length of the open file as stored, whatever its layout, or -1 when there
   // is none or it cannot be told.
   int64_t Size();
@@ -134,6 +153,7 @@ class ImageFile {
   // forgotten by Close, which every Open calls first: a file opened by its path
   // never reads from here.
   Raw2DLayout* layout = nullptr;
+  FileIdentity identity;
   bool inmemory = false;
   const uint8_t* memory = nullptr;
   int64_t memorysize = 0;

@@ -60,8 +60,8 @@ int RunWithUtf8Arguments(ProgramRun run, int argc, wchar_t** argv,
 namespace {
 
 // The signals by which a person or the system stops a run: Ctrl+C, kill, a
-// closed terminal.
-constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+// closed terminal, Ctrl+\ (which would also leave a core dump, where one is made).
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 StopStep stopstep = nullptr;
 

@@ -18,7 +18,7 @@ using StopStep = void (*)();
 // Runs `run` with SIGPIPE and SIGXFSZ ignored: a closed pipe or a file size limit
 // would otherwise kill the run between two files without a word; ignored, the
 // write fails instead, and the run reports it and goes on. Given `onstop`, a
-// SIGINT, SIGTERM or SIGHUP calls it and then ends the process by that signal,
+// SIGINT, SIGTERM, SIGHUP or SIGQUIT calls it and then ends the process by that signal,
 // as it would have ended it; a stop signal the program was started with ignored
 // stays ignored.
 int RunWithoutWriteSignals(ProgramRun run, int argc, char** argv,

@@ -85,6 +85,36 @@ void MusicName(char (&name)[16], int32_t number) {
   std::snprintf(name, sizeof name, "MUS%02d", static_cast<int>(number));
 }
 
+FilePlace PlaceOfFile(DiskKind kind, int32_t file) {
+  // As Plan lays the runs out: each after the one before it, offsets included.
+  int32_t at = 0;
+  int32_t index = 0;
+  if (kind == DiskKind::disk1) {
+    for (const FixedFile& fixed : kDisk1Files) {
+      if (index++ == file) return {at + fixed.offset, fixed.size};
+      at += fixed.offset + fixed.size;
+    }
+  }
+  for (const CutEntry* entry = kind == DiskKind::disk1 ? kDisk1Cuts : kDisk2Cuts;
+       entry->track != 0; ++entry) {
+    if (index++ == file) return {at + entry->offset, entry->size};
+    at += entry->offset + entry->size;
+  }
+  return {0, 0};
+}
+
+int32_t DiskBytes(DiskKind kind) {
+  switch (kind) {
+    case DiskKind::disk1:
+      return kDisk1Bytes;
+    case DiskKind::disk2:
+      return kDisk2Bytes;
+    case DiskKind::unrecognised:
+      break;
+  }
+  return 0;
+}
+
 int32_t MusicFileCount(DiskKind kind) {
   switch (kind) {
     case DiskKind::disk1:

@@ -55,6 +55,17 @@ struct DiskDiagnosis {
   bool LooksUnused() const;
 };
 
+// Where file `file` (in the order of its disk's cut) of a disk of `kind` lies
+// once DiagnoseDisk has read it, from the start of the transfer buffer, and its
+// size: the bytes the file is written from.
+struct FilePlace {
+  int32_t at;
+  int32_t size;
+};
+FilePlace PlaceOfFile(DiskKind kind, int32_t file);
+// The bytes of the transfer buffer a disk of `kind` fills with its files' runs.
+int32_t DiskBytes(DiskKind kind);
+
 // How many files of a disk of `kind` are numbered music files: the last ones of
 // its cut.
 int32_t MusicFileCount(DiskKind kind);

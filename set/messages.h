@@ -25,8 +25,6 @@ constexpr char kGivenTwice[] = "the same file as image %d: read once\n";
 // After a disk's line, where the same disk of the set, file for file, was in an
 // image before: its files are cut from that image alone.
 constexpr char kCopyNotCut[] = "the same %s as in image %d: cut from there\n";
-// Ends the lines that say which images hold one disk in two versions.
-constexpr char kNothingCutDiffers[] = "Nothing was cut.\n";
 // Progress lines that could not be written (standard output closed or full).
 constexpr char kCannotWriteOutput[] = "cannot write standard output\n";
 

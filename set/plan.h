@@ -5,16 +5,25 @@
 // d88info prints it, tarvisk's window and the browser page render it; none of
 // them decides any of it again.
 //
+// Each image is read once, here: the bytes of every file the cut may write are
+// kept with the plan, once for each distinct version of a disk, and the cut
+// writes them from there. What the plan compared is what is written, whatever
+// becomes of the image afterwards.
+//
 // The images are put in the order of the set: an image whose first disk of the
 // set is Disk 1 before one whose first is Disk 2, images with no disk of the set
 // after them, and natural name order (ComesBefore) only among equals. So a set
 // named "Music disk" and "Program disk" is numbered as one set, Disk 1 first.
 //
-// One image file is cut as it stands: two copies of Disk 1 in one file are both
-// cut, the later replacing the earlier. Across images nothing is replaced or
-// renumbered in silence: the same path given twice is read once; two images
-// holding the same disk are cut once where every file they give is the same,
-// byte for byte, and otherwise nothing at all is cut.
+// An image is known by the file it is, not by its path's spelling: one file given
+// twice, through any spelling or link, is read once. One image file is cut as it
+// stands: two copies of Disk 1 in one file are both cut, the later replacing the
+// earlier. Across images nothing is replaced or renumbered in silence: a disk of
+// a later image is compared with its counterpart in the first image that holds
+// its kind (the same place among that image's disks of the kind), and the run is
+// cut once where every such pair gives the same files, byte for byte, and
+// otherwise nothing at all is cut. Nor is anything cut where a file the cut
+// writes would replace one of the images given.
 #ifndef SET_PLAN_H
 #define SET_PLAN_H
 
@@ -27,9 +36,9 @@
 #include "imagefile.h"
 
 // One disk of the set in an image, in a few words whatever the number of images
-// (a run may be given thousands): its role, and which of its files read whole.
-// The files' places and names are the cut tables'; their bytes are read again
-// when they are cut.
+// (a run may be given thousands): its role, which of its files read whole, and
+// which version of its kind it holds. The files' places and names are the cut
+// tables'; their bytes are the version's, kept once in the plan.
 struct PlannedDisk {
   int32_t index = 0;  // its place among the image's disks
   DiskKind kind = DiskKind::unrecognised;
@@ -42,11 +51,16 @@ struct PlannedDisk {
   // place in the plan) and disk; -1 when this is the first.
   int32_t copyof = -1;
   int32_t copydisk = -1;
-  // A copy whose files differ from the first's: nothing of the run is cut.
+  // A copy whose files differ from its counterpart's: nothing of the run is cut.
   bool differs = false;
+  // Which distinct version of its kind it holds (RunPlan::versions), or -1 where
+  // a run met too many to keep them all: then some copy differs, and nothing is
+  // cut from it. `digest` stands for its files where it is -1.
+  int32_t version = -1;
+  uint64_t digest = 0;
 
-  // Whether its files are written: the first of its kind across images, and no
-  // disk of the run differs from its copy.
+  // Whether its files are written: in the first image holding its kind, and no
+  // disk of the run differs from its counterpart.
   bool Cut() const { return copyof < 0; }
   // Whether file `file` (0 to filecount - 1) was read whole, and how many were.
   bool Whole(int32_t file) const { return ((whole >> file) & 1u) != 0; }
@@ -61,17 +75,15 @@ struct PlannedImage {
   std::string path;     // as given
   int32_t given = 0;    // its place among the images given, from 0
   OpenFailure failure;  // why it could not be opened; kind none when it was
-  // The same path given before it: the place in the plan of the image read
-  // instead; this one is not read again. -1 otherwise.
+  FileIdentity identity;  // the file it is, once opened
+  // The same file given before it, under this spelling or another: the place in
+  // the plan of the image read instead; this one is not read again. -1 otherwise.
   int32_t sameas = -1;
   int64_t size = -1;  // its length in bytes
   FileClass fileclass = {FileKind::tooshort, nullptr, true};
   int32_t disks = 0;      // disks the reader found in it
   int32_t formatted = 0;  // unrecognised disks that were formatted and never written
   std::vector<PlannedDisk> set;  // its disks of the set, in file order
-  // What the cut did, filled in by tarvisk as it writes.
-  int32_t written = 0;
-  int32_t unwritten = 0;
 
   // The kind of its first disk of the set, or unrecognised where it has none.
   DiskKind First() const;
@@ -105,7 +117,7 @@ enum class ImageWhy {
   folder,
   special,
   unreadable,
-  giventwice,  // the same path as an image before it
+  giventwice,  // the same file as an image before it
   copy,        // its disks of the set are cut from an earlier image
   differs,     // a disk of it differs from the same disk in an earlier image
   empty,       // no byte
@@ -116,18 +128,44 @@ enum class ImageWhy {
   damaged,     // it holds disks of the set, but no file of them reads whole
 };
 
+// A file the cut would write over one of the images given: `name`, in the
+// current folder, is the file of `image`. Then nothing is cut.
+struct Overwrite {
+  int32_t image;
+  std::string name;
+};
+
+// One distinct version of a disk of the set met in the run: which of its files
+// read whole, and their bytes where the transfer buffer held them (DiskBytes of
+// its kind; the bytes of files not read whole are zero).
+struct DiskVersion {
+  uint32_t whole = 0;
+  uint64_t digest = 0;
+  std::vector<uint8_t> bytes;
+};
+
 struct RunPlan {
   bool usage = false;                // no image was given
   std::vector<PlannedImage> images;  // in the order of the set
   std::vector<Odd> odds;
+  std::vector<Overwrite> overwrites;
+  // By kind, Disk 1's and Disk 2's: every version a cut disk holds is here.
+  std::vector<DiskVersion> versions[2];
 
   // Every image could be opened; else nothing is cut.
   bool Opened() const;
   // A disk in two images with files that differ; then nothing is cut.
   bool Differs() const;
-  // Set by tarvisk once it has cut: the images' written and unwritten counts
-  // then say what happened.
-  bool cut = false;
+  // The bytes file `file` of `disk` is written from, as read when planned; null
+  // where the plan kept none (the file was not read whole, or the disk is of a
+  // version not kept).
+  const uint8_t* FileBytes(const PlannedDisk& disk, int32_t file) const;
+};
+
+// What tarvisk's cut did, kept apart from the plan it carried out.
+struct CutRecord {
+  int32_t written = 0;    // files written
+  int32_t unwritten = 0;  // files read whole that could not be written
 };
 
 // Why `image` gives no file, or that it gives some.
@@ -143,7 +181,8 @@ enum class VerdictCode {
 };
 enum class NothingWhy {
   none,
-  unopened,   // an image could not be opened: `image`
+  unopened,    // an image could not be opened: `image`
+  overwrites,  // the cut would write over the image `image` (RunPlan::overwrites)
   differs,    // a disk in two images with other files: `image` and `other`
   noset,      // no image holds a disk of the set (each image says why)
   damaged,    // no file of the set's disks reads whole
@@ -162,13 +201,14 @@ struct Verdict {
   int status = 0;         // the exit status it makes
 };
 
-// Makes the plan of `paths`: opens each image once to diagnose it and closes it
-// again, so that no more than one image is open at a time. `buffer` (at least
-// 2 * kDiskBytes) takes the runs read while planning.
+// Makes the plan of `paths`: opens each image once to read it and closes it
+// again, so that no more than one image is open at a time, and checks the names
+// the cut writes in the current folder against the images. `buffer` (at least
+// kDiskBytes) takes the runs read while planning.
 RunPlan PlanRun(const std::vector<std::string>& paths, uint8_t* buffer);
 
-// The verdict of `plan`: before the cut, what it will do if every file can be
-// written; after it, with what tarvisk wrote.
-Verdict Decide(const RunPlan& plan);
+// The verdict of `plan`: without a record, what the cut will do if every file
+// can be written; with the record of the cut, what it did.
+Verdict Decide(const RunPlan& plan, const CutRecord* record = nullptr);
 
 #endif

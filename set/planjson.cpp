@@ -25,8 +25,9 @@ constexpr const char* kVerdictWords[] = {"usage", "all_cut", "some_cut", "nothin
 static_assert(sizeof kVerdictWords / sizeof kVerdictWords[0] ==
                   static_cast<size_t>(VerdictCode::nothingcut) + 1,
               "a word for every verdict");
-constexpr const char* kNothingWords[] = {"none",        "unopened", "differs",
-                                         "no_set_disk", "damaged",  "unwritten"};
+constexpr const char* kNothingWords[] = {"none",    "unopened",    "overwrites",
+                                         "differs", "no_set_disk", "damaged",
+                                         "unwritten"};
 static_assert(sizeof kNothingWords / sizeof kNothingWords[0] ==
                   static_cast<size_t>(NothingWhy::unwritten) + 1,
               "a word for every reason nothing is cut");

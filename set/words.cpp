@@ -43,6 +43,11 @@ constexpr SayRow kRows[] = {
      "{kind} is also in {other}, with other files; give only the image to cut from",
      "{other} にも {kind} が|あり、|ファイルの|中身が|違います。|切り出す|イメージだけを|"
      "渡してください"},
+    {Say::overwrites, "overwrites", "image files",
+     "cutting would write {files} over this image; move the image to another folder, or "
+     "cut in another folder",
+     "切り出すと |{files} が|この|イメージを|上書きします。|イメージを|別の|フォルダに|"
+     "移すか、|別の|フォルダで|切り出してください"},
     {Say::empty, "empty", "image", "the file is empty", "空の|ファイルです"},
     {Say::tooshort, "too_short", "image size",
      "the file is too short to be a D88 image ({size} bytes)",
@@ -287,6 +292,16 @@ void TellStory(const RunPlan& plan, const Verdict& verdict,
       for (const PlannedImage& image : plan.images)
         if (image.failure.kind != OpenFailure::Kind::none)
           tell(WhySentence(plan, image, several));
+      return;
+    case NothingWhy::overwrites:
+      // Only the images that would be written over are said: the person moves them.
+      for (const Overwrite& overwrite : plan.overwrites) {
+        Sentence sentence = {Say::overwrites, {}, true};
+        sentence.fields.image =
+            ShownPath(plan.images[static_cast<size_t>(overwrite.image)].path);
+        sentence.fields.files = overwrite.name;
+        tell(sentence);
+      }
       return;
     case NothingWhy::differs:
       for (const PlannedImage& image : plan.images)

@@ -29,6 +29,7 @@ enum class Say {
   giventwice,  // {other}: the image it repeats
   copy,        // {kind}, {other}
   differs,     // {kind}, {other}
+  overwrites,  // {files}: cutting would write a file of that name over {image}
   empty,
   tooshort,  // {size}
   notd88,

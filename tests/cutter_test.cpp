@@ -306,6 +306,10 @@ struct ImageFile {
   std::vector<Disk> disks;
   Bytes after = {};  // bytes after its last disk
   bool raw = false;  // its disks written as raw 2D images (RawImage), not as D88
+  // Another way to name the image `is`, named earlier: a spelling of its path
+  // (`link` none), or a link the case makes to it.
+  std::string is = {};
+  enum class Link { none, symbolic, hard } link = Link::none;
 };
 
 // The images `files`, listed in the order they are cut, given as `args`: each
@@ -317,14 +321,17 @@ Case SetOfFiles(const std::string& what, const std::vector<ImageFile>& files,
   std::map<std::string, Bytes> images;
   std::map<std::string, int32_t> placeof;  // each name's first place
   std::map<int32_t, int32_t> cutfrom;      // each disk of the set's first image
+  std::vector<std::pair<std::string, ImageFile>> links;
   for (size_t i = 0; i < files.size(); ++i) {
     const ImageFile& file = files[i];
     const int32_t place = static_cast<int32_t>(i + 1);
     expected.Say(Heading(place, static_cast<int32_t>(files.size()), file.name));
-    // The same name given again is the same image, read once.
-    if (placeof.count(file.name) != 0) {
-      expected.Say(Line("the same file as image " + std::to_string(placeof[file.name]) +
-                        ": read once"));
+    // The same file given again, under any name, is the same image, read once.
+    const std::string& is = file.is.empty() ? file.name : file.is;
+    if (placeof.count(is) != 0) {
+      expected.Say(
+          Line("the same file as image " + std::to_string(placeof[is]) + ": read once"));
+      if (file.link != ImageFile::Link::none) links.push_back({file.name, file});
       continue;
     }
     placeof[file.name] = place;
@@ -349,9 +356,18 @@ Case SetOfFiles(const std::string& what, const std::vector<ImageFile>& files,
     images[file.name] = image;
   }
   for (const auto& [name, bytes] : images) expected.files[name] = bytes;
+  for (const auto& [name, link] : links)
+    expected.files[name] =
+        link.link == ImageFile::Link::symbolic ? ToBytes("(a link)") : images[link.is];
   Case c(what, args, expected);
-  c.prepare = [images](const ScratchFolder& f) {
+  c.prepare = [images, links](const ScratchFolder& f) {
     for (const auto& [name, bytes] : images) ASSERT_TRUE(WriteBytes(f / name, bytes));
+    for (const auto& [name, link] : links) {
+      if (link.link == ImageFile::Link::symbolic)
+        ASSERT_EQ(symlink(link.is.c_str(), (f / name).c_str()), 0) << name;
+      else
+        ASSERT_EQ(::link((f / link.is).c_str(), (f / name).c_str()), 0) << name;
+    }
   };
   return c;
 }
@@ -464,6 +480,70 @@ TEST_F(CutterTest, SeveralImagesAreOneSet) {
            differing,
        })
     Check(c);
+}
+
+// An image is the file it is, whatever its path's spelling: given again under
+// another spelling or through a link it is read once, and a copy of it is
+// compared disk for disk with its counterpart. A file the cut writes never
+// replaces an image given: then nothing is cut, and the image is named.
+TEST_F(CutterTest, AnImageIsTheFileItIs) {
+  const DiskBuilder disk1 = CompactSetDisk(1);
+  const DiskBuilder disk2 = CompactSetDisk(2);
+  // Two versions of Disk 1 in one image: both are cut, the later replacing.
+  const ImageFile two = {"two1.d88", {{disk1, 1}, {Inverted(disk1), 1}}};
+  auto again = [&two](const std::string& name, ImageFile::Link link) {
+    ImageFile file = two;
+    file.name = name;
+    file.is = two.name;
+    file.link = link;
+    return file;
+  };
+  ImageFile copy = two;
+  copy.name = "two1 copy.d88";
+  std::vector<Case> cases = {
+      SetOfFiles("the image and itself, spelt another way",
+                 {two, again("./two1.d88", ImageFile::Link::none)},
+                 {"two1.d88", "./two1.d88"}),
+      SetOfFiles("the image and a byte-identical copy of it", {copy, two},
+                 {"two1 copy.d88", "two1.d88"}),
+  };
+  if (!kWindows) {
+    cases.push_back(SetOfFiles("the image and a symbolic link to it",
+                               {two, again("link.d88", ImageFile::Link::symbolic)},
+                               {"two1.d88", "link.d88"}));
+    cases.push_back(SetOfFiles("the image and a hard link to it",
+                               {two, again("hard.d88", ImageFile::Link::hard)},
+                               {"two1.d88", "hard.d88"}));
+  }
+  // An image with the name of a file the cut writes: nothing is written.
+  auto overwritten = [&](const std::string& what, std::vector<ImageFile> images,
+                         const std::vector<std::string>& args, const std::string& named,
+                         const std::string& output) {
+    Case c = SetOfFiles(what, images, args);
+    Expected expected = Failure(Line(named + ": cutting would write " + output +
+                                     " over this image; move the image to another "
+                                     "folder, or cut in another folder."));
+    expected.Say(Line("Nothing was cut."), true);
+    for (const auto& [name, bytes] : c.expected.files)
+      if (std::find(args.begin(), args.end(), name) != args.end() ||
+          name == images.front().name)
+        expected.files[name] = bytes;
+    c.expected = expected;
+    return c;
+  };
+  cases.push_back(overwritten("an image named as a music file it gives",
+                              {{"d1.d88", {{disk1, 1}}}, {"MUS03", {{disk2, 2}}}},
+                              {"MUS03", "d1.d88"}, "MUS03", "MUS03"));
+  cases.push_back(overwritten("an image named as the driver", {{"DRIVER", {{disk1, 1}}}},
+                              {"DRIVER"}, "DRIVER", "DRIVER"));
+  if (!kWindows) {
+    ImageFile linked = {"MUS00", {{disk2, 2}}};
+    cases.push_back(overwritten(
+        "an image named as an output, given through a link",
+        {linked, {"link.d88", {{disk2, 2}}, {}, false, "MUS00", ImageFile::Link::symbolic}},
+        {"link.d88"}, "link.d88", "MUS00"));
+  }
+  for (const Case& c : cases) Check(c);
 }
 
 // A raw 2D image is cut as the D88 disk of its sectors, alone or in a set with
@@ -608,16 +688,6 @@ TEST_F(CutterTest, NothingIsLost) {
   };
   cases.push_back(readonly);
 
-  // The image named like an output: read as it was opened where an open file can
-  // be replaced; on Windows it cannot, and is kept.
-  Case named("the image named MUS03", {"MUS03"}, all);
-  named.expected.files["image"] = image;
-  if (kWindows) named.expected.CannotWrite("MUS03", image);
-  named.prepare = [image](const ScratchFolder& f) {
-    ASSERT_TRUE(WriteBytes(f / "MUS03", image));
-    ASSERT_TRUE(WriteBytes(f / "image", image));
-  };
-  cases.push_back(named);
 
   if (!kWindows) {
     // A run that may write no file over 2,048 bytes (`ulimit -f 2`): DRIVER

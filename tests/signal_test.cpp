@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -59,8 +60,11 @@ pid_t Start(const ScratchFolder& folder, int ignored) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int number : {SIGINT, SIGTERM, SIGHUP})
+    for (int number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
       signal(number, number == ignored ? SIG_IGN : SIG_DFL);
+    // SIGQUIT's default action dumps core: none may land among the outputs.
+    const struct rlimit nocore = {0, 0};
+    setrlimit(RLIMIT_CORE, &nocore);
     int quiet = open("/dev/null", O_RDWR);
     if (quiet < 0 || chdir(folder.Path().c_str()) != 0) _exit(127);
     dup2(quiet, 0);
@@ -155,6 +159,7 @@ TEST_F(SignalTest, StoppedRunLeavesNoTemporaryFile) {
       {"SIGINT", SIGINT, 0},
       {"SIGTERM", SIGTERM, 0},
       {"SIGHUP", SIGHUP, 0},
+      {"SIGQUIT", SIGQUIT, 0},
       // Started with SIGHUP ignored, as nohup starts it: the run goes on to its end.
       {"SIGHUP, ignored from the start", SIGHUP, SIGHUP},
   };

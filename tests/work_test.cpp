@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "cuttables.h"
+#include "cutter.h"
 #include "d88image.h"
 #include "imagebuilder.h"
 #include "imagefile.h"
 #include "info.h"
 #include "listings.h"
 #include "notes.h"
+#include "plan.h"
 #include "referencereader.h"
 #include "support.h"
 
@@ -256,4 +258,52 @@ TEST(WalkWork, ASharedTailIsReadOnce) {
   // Each walk reads its disk's headers from its track on (13 tracks of 16), and
   // one header between two runs of the tail for each disk after it.
   EXPECT_LE(SectorHeadersRead() - before, 65535 + walks * (13 * 16 + 64));
+}
+
+// tarvisk reads each image once: its whole run, plan and cut, makes the reads
+// and decodes the headers that planning alone does, so nothing is read after the
+// plan, and an image that changes once planned cannot change what is written.
+// Disk 1 twice in two images (a copy compared), and Disk 2.
+TEST(CutWork, EachImageReadOnce) {
+  ScratchFolder folder;
+  const Bytes disk1 = SetDisk(1).Build(), disk2 = SetDisk(2).Build();
+  Bytes both = disk1;
+  both.insert(both.end(), disk2.begin(), disk2.end());
+  ASSERT_TRUE(WriteBytes(folder / "set.d88", both));
+  ASSERT_TRUE(WriteBytes(folder / "copy.d88", disk1));
+  std::vector<std::string> paths = {folder / "set.d88", folder / "copy.d88"};
+  static uint8_t buffer[kDiskBytes];
+  int64_t reads = ImageReadsMade(), headers = SectorHeadersRead();
+  const RunPlan plan = PlanRun(paths, buffer);
+  const int64_t planreads = ImageReadsMade() - reads;
+  const int64_t planheaders = SectorHeadersRead() - headers;
+  ASSERT_EQ(Decide(plan).files, 16);
+
+  ScratchFolder out;
+  char here[4096];
+  ASSERT_NE(getcwd(here, sizeof here), nullptr);
+  ASSERT_EQ(chdir(out.Path().c_str()), 0);
+  std::vector<std::string> arguments = {"tarvisk", paths[0], paths[1]};
+  std::vector<char*> argv;
+  for (std::string& argument : arguments) argv.push_back(argument.data());
+  std::fflush(stdout);
+  const int saved = dup(1);
+  const int null = open("/dev/null", O_WRONLY);
+  dup2(null, 1);
+  close(null);
+  reads = ImageReadsMade();
+  headers = SectorHeadersRead();
+  CutReport report;
+  const int status = RunCutter(static_cast<int>(argv.size()), argv.data(), report);
+  std::fflush(stdout);
+  const int64_t cutreads = ImageReadsMade() - reads;
+  const int64_t cutheaders = SectorHeadersRead() - headers;
+  dup2(saved, 1);
+  close(saved);
+  ASSERT_EQ(chdir(here), 0);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(report.record.written, 16);
+  EXPECT_EQ(out.Files().size(), 16u);
+  EXPECT_EQ(cutreads, planreads);
+  EXPECT_EQ(cutheaders, planheaders);
 }
