@@ -41,44 +41,34 @@ struct Listing {
 // compares two disks' runs in it.
 uint8_t transfer[2 * kDiskBytes];
 
-// Where music numbering starts on disk `index` of the image at `place`, as the
-// plan numbers it; an image given twice is numbered as its first.
-int32_t FirstMusic(const RunPlan& plan, size_t place, int32_t index) {
-  const PlannedImage& planned = plan.images[place];
-  const PlannedImage& source =
-      planned.sameas >= 0 ? plan.images[static_cast<size_t>(planned.sameas)] : planned;
-  for (const PlannedDisk& disk : source.set)
-    if (disk.index == index) return disk.firstmusic;
-  return 0;
-}
-
 // What the plan says of a disk of the set beyond its own findings: that it is a
-// copy, or differs from the copy before it, or is numbered from MUS00 for want of
-// a Disk 1 before it.
+// copy, or differs from its counterpart, or is numbered from MUS00 for want of a
+// Disk 1 before it. Said as the disk is read: what the images after it hold is
+// known only by their disks' kinds, which the plan told apart first.
 void PlanNotes(const RunPlan& plan, size_t place, const DiskDiagnosis& diagnosis,
-               std::vector<Note>& notes) {
+               const PlannedDisk* disk, std::vector<Note>& notes) {
+  if (disk == nullptr) return;
   const DiskKind kind = diagnosis.identification.kind;
-  for (const PlannedDisk& disk : plan.images[place].set) {
-    if (disk.index != diagnosis.index) continue;
-    if (disk.copyof >= 0) {
-      Note note = MakeNote(disk.differs ? NoteCode::differingdisk : NoteCode::samedisk,
-                           disk.copyof, disk.copydisk);
-      note.text = KindName(kind);
-      notes.push_back(note);
-    }
-  }
-  if (kind != DiskKind::disk2 || diagnosis.filecount == 0 ||
-      FirstMusic(plan, place, diagnosis.index) != 0)
-    return;
-  for (const Odd& odd : plan.odds) {
-    const bool here =
-        odd.code == OddCode::disk2first && odd.image == static_cast<int32_t>(place);
-    if (odd.code != OddCode::nodisk1 && !here) continue;
-    Note note = MakeNote(here ? NoteCode::disk2first : NoteCode::setorder);
-    note.text = diagnosis.files[0].file.name;
+  if (disk->copyof >= 0) {
+    Note note = MakeNote(disk->differs ? NoteCode::differingdisk : NoteCode::samedisk,
+                         disk->copyof, disk->copydisk);
+    note.text = KindName(kind);
     notes.push_back(note);
-    return;
   }
+  if (kind != DiskKind::disk2 || diagnosis.filecount == 0 || disk->firstmusic != 0) return;
+  // A Disk 1 after a Disk 2 in this image, or none in any.
+  bool disk2 = false, here = false, disk1 = false;
+  for (const PlannedDisk& planned : plan.images[place].set) {
+    disk2 = disk2 || planned.kind == DiskKind::disk2;
+    here = here || (disk2 && planned.kind == DiskKind::disk1);
+  }
+  for (const PlannedImage& image : plan.images)
+    for (const PlannedDisk& planned : image.set)
+      disk1 = disk1 || planned.kind == DiskKind::disk1;
+  if (!here && disk1) return;
+  Note note = MakeNote(here ? NoteCode::disk2first : NoteCode::setorder);
+  note.text = diagnosis.files[0].file.name;
+  notes.push_back(note);
 }
 
 // One image through one view: each disk diagnosed once, as tarvisk diagnoses it,
@@ -86,7 +76,8 @@ void PlanNotes(const RunPlan& plan, size_t place, const DiskDiagnosis& diagnosis
 // says of it goes out at once. False once standard output cannot be written.
 template <typename View>
 bool WalkImage(View& view, Listing& listing, D88Image& image, Inspector& inspector,
-               const RunPlan& plan, size_t place) {
+               PlanReading& reading, size_t place) {
+  const RunPlan& plan = reading.Plan();
   const char* path = plan.images[place].path.c_str();
   ImageFindings findings = inspector.InspectImage(image);
   const int32_t count = findings.diskcount;
@@ -96,11 +87,13 @@ bool WalkImage(View& view, Listing& listing, D88Image& image, Inspector& inspect
   // before anything is said of it: one tarvisk cuts a file from is an image,
   // whatever it looks like. These diagnoses are the ones listed.
   std::vector<DiskDiagnosis> ahead;
+  std::vector<const PlannedDisk*> aheadplanned;
   if (!findings.fileclass.settled) {
     bool setdisk = false;
     for (int32_t index = 0; index < count; ++index) {
-      int32_t musiccounter = FirstMusic(plan, place, index);
+      int32_t musiccounter = 0;
       ahead.push_back(DiagnoseDisk(image, index, musiccounter, transfer));
+      aheadplanned.push_back(reading.Record(ahead.back()));
       setdisk = setdisk || ahead.back().identification.kind != DiskKind::unrecognised;
     }
     findings.fileclass = SettleFileClass(findings.fileclass, setdisk);
@@ -110,10 +103,12 @@ bool WalkImage(View& view, Listing& listing, D88Image& image, Inspector& inspect
                    findings.fileclass.kind == FileKind::raw2d;
   for (int32_t index = 0; d88 && index < count; ++index) {
     const size_t known = static_cast<size_t>(index);
-    int32_t musiccounter = FirstMusic(plan, place, index);
-    const DiskDiagnosis diagnosis =
-        known < ahead.size() ? ahead[known]
-                             : DiagnoseDisk(image, index, musiccounter, transfer);
+    int32_t musiccounter = 0;
+    DiskDiagnosis diagnosis = known < ahead.size()
+                                  ? ahead[known]
+                                  : DiagnoseDisk(image, index, musiccounter, transfer);
+    const PlannedDisk* planned =
+        known < ahead.size() ? aheadplanned[known] : reading.Record(diagnosis);
     // A disk diagnosed ahead is selected again to be inspected.
     if (!diagnosis.selected || (known < ahead.size() && !image.SelectDisk(index))) {
       view.Disk(diagnosis, nullptr);
@@ -127,7 +122,7 @@ bool WalkImage(View& view, Listing& listing, D88Image& image, Inspector& inspect
         View::WantsTracks() && inspector.InspectTrack(image, index, 0, track);
     DiskFindings disk =
         inspector.InspectDisk(image, diagnosis, View::WantsTracks() ? &track : nullptr);
-    PlanNotes(plan, place, diagnosis, disk.identificationnotes);
+    PlanNotes(plan, place, diagnosis, planned, disk.identificationnotes);
     view.Disk(diagnosis, &disk);
     if (View::WantsTracks()) {
       if (!listing.Flush()) return false;
@@ -153,29 +148,25 @@ bool WalkImage(View& view, Listing& listing, D88Image& image, Inspector& inspect
 // where it falls among the listings. The plan's verdict comes last.
 template <typename View>
 int Walk(View& view, Listing& listing, const std::vector<const char*>& images) {
-  const RunPlan plan =
-      PlanRun(std::vector<std::string>(images.begin(), images.end()), transfer);
   Inspector inspector;
   int status = 0;
   bool going = true;
-  for (size_t place = 0; going && place < plan.images.size(); ++place) {
-    const std::string& path = plan.images[place].path;
-    OpenFailure failure = plan.images[place].failure;
-    D88Image image;
-    if (failure.kind == OpenFailure::Kind::none && !image.Open(path.c_str()))
-      failure = image.GetOpenFailure();
-    if (failure.kind != OpenFailure::Kind::none) {
-      const std::string reason = OpenFailureText(failure);
-      const std::string line = Shown(ValidUtf8(path)) + ": cannot open: " + reason + "\n";
-      going = listing.Flush() && std::fflush(stdout) == 0;
-      if (!going) break;
-      WriteText(stderr, line);
-      view.OpenFailure(path, reason);
-      status = 1;
-      continue;
-    }
-    going = WalkImage(view, listing, image, inspector, plan, place);
-  }
+  const RunPlan plan = PlanRun(
+      std::vector<std::string>(images.begin(), images.end()), transfer,
+      [&](size_t place, D88Image* image, PlanReading& reading) {
+        if (image != nullptr) {
+          going = WalkImage(view, listing, *image, inspector, reading, place);
+          return going;
+        }
+        const PlannedImage& planned = reading.Plan().images[place];
+        const std::string reason = OpenFailureText(planned.failure);
+        going = listing.Flush() && std::fflush(stdout) == 0;
+        if (!going) return false;
+        WriteText(stderr, Shown(ValidUtf8(planned.path)) + ": cannot open: " + reason + "\n");
+        view.OpenFailure(planned.path, reason);
+        status = 1;
+        return true;
+      });
   if (going) {
     view.End(plan, Decide(plan), [&listing] { listing.Flush(); });
     listing.Flush();

@@ -115,6 +115,12 @@ int32_t DiskBytes(DiskKind kind) {
   return 0;
 }
 
+void NameMusicFiles(DiskDiagnosis& disk, int32_t first) {
+  const int32_t named = disk.filecount - MusicFileCount(disk.identification.kind);
+  for (int32_t i = named; i < disk.filecount; ++i)
+    MusicName(disk.files[i].file.name, first + i - named);
+}
+
 int32_t MusicFileCount(DiskKind kind) {
   switch (kind) {
     case DiskKind::disk1:

@@ -71,6 +71,8 @@ int32_t DiskBytes(DiskKind kind);
 int32_t MusicFileCount(DiskKind kind);
 // The name of music file `number`: MUS00, MUS01, ... MUS100 and on.
 void MusicName(char (&name)[16], int32_t number);
+// Names the music files of `disk` from `first` on.
+void NameMusicFiles(DiskDiagnosis& disk, int32_t first);
 
 // Tells which disk of the set the selected disk is, by its identification sector,
 // read into `buffer` (at least kIdentificationLength bytes).

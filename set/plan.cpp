@@ -77,56 +77,88 @@ void FindVersion(RunPlan& plan, Reading& reading, PlannedDisk& disk, uint8_t* bu
   reading.versions[kind].emplace(disk.digest, disk.version);
 }
 
-// Opens `path` and diagnoses each of its disks, numbering music files from 0 for
-// now; the image is closed again before the next is opened, so that a run over
-// any number of images holds one open at a time. A file given before is not
-// read again: `sameas` says which place it was given at.
-PlannedImage PlanImage(RunPlan& plan, Reading& reading, const std::string& path,
-                       int32_t given, uint8_t* buffer) {
-  PlannedImage planned;
-  planned.path = path;
-  planned.given = given;
-  const auto unopened = reading.unopened.find(path);
+// Opens `path` for `planned`, unless it was given before: by its spelling where
+// it could not be opened, else by the file it is, in which case `sameas` says
+// at which place it was given. False when it is not to be read.
+bool OpenImage(Reading& reading, PlannedImage& planned, D88Image& image) {
+  const auto unopened = reading.unopened.find(planned.path);
   if (unopened != reading.unopened.end()) {
     planned.sameas = unopened->second;
-    return planned;
+    return false;
   }
-  D88Image image;
-  if (!image.Open(path.c_str())) {
+  if (!image.Open(planned.path.c_str())) {
     planned.failure = image.GetOpenFailure();
-    reading.unopened.emplace(path, given);
-    return planned;
+    reading.unopened.emplace(planned.path, planned.given);
+    return false;
   }
   planned.identity = image.GetFileIdentity();
   if (planned.identity.known) {
-    const auto [seen, added] = reading.files.emplace(planned.identity, given);
+    const auto [seen, added] = reading.files.emplace(planned.identity, planned.given);
     if (!added) {
       planned.sameas = seen->second;
-      return planned;
+      return false;
     }
   }
   planned.size = image.GetFileSize();
   planned.disks = image.GetDiskCount();
   planned.fileclass = ClassifyFile(image);
+  return true;
+}
+
+// A disk of the set as the plan keeps it, from its diagnosis, its files' runs in
+// `buffer`: which read whole, and the version they are.
+PlannedDisk RecordDisk(RunPlan& plan, Reading& reading, const DiskDiagnosis& disk,
+                       uint8_t* buffer) {
+  PlannedDisk kept;
+  kept.index = disk.index;
+  kept.kind = disk.identification.kind;
+  kept.filecount = disk.filecount;
+  for (int32_t i = 0; i < disk.filecount; ++i)
+    if (disk.files[i].read.stop == RunStop::whole) kept.whole |= 1u << i;
+  FindVersion(plan, reading, kept, buffer);
+  return kept;
+}
+
+// Reads the image at `planned.path` whole for the plan: each disk diagnosed, its
+// music files numbered from 0 for now. The image is closed again before the next
+// is opened, so that a run over any number of images holds one open at a time.
+void PlanImage(RunPlan& plan, Reading& reading, PlannedImage& planned, uint8_t* buffer) {
+  D88Image image;
+  if (!OpenImage(reading, planned, image)) return;
   for (int32_t index = 0; index < planned.disks; ++index) {
     int32_t counter = 0;
     const DiskDiagnosis disk = DiagnoseDisk(image, index, counter, buffer);
     if (!disk.selected) continue;
-    if (disk.identification.kind != DiskKind::unrecognised) {
-      PlannedDisk kept;
-      kept.index = disk.index;
-      kept.kind = disk.identification.kind;
-      kept.filecount = disk.filecount;
-      for (int32_t i = 0; i < disk.filecount; ++i)
-        if (disk.files[i].read.stop == RunStop::whole) kept.whole |= 1u << i;
-      FindVersion(plan, reading, kept, buffer);
-      planned.set.push_back(kept);
-    } else if (disk.identification.fill == kFormatFill) {
+    if (disk.identification.kind != DiskKind::unrecognised)
+      planned.set.push_back(RecordDisk(plan, reading, disk, buffer));
+    else if (disk.identification.fill == kFormatFill)
+      ++planned.formatted;
+  }
+  planned.fileclass = SettleFileClass(planned.fileclass, !planned.set.empty());
+}
+
+// Tells the disks of the open image apart by their identification sectors
+// alone, for a plan whose images are read whole later, in its order.
+void TellDisksApart(D88Image& image, PlannedImage& planned, uint8_t* buffer) {
+  for (int32_t index = 0; index < planned.disks; ++index) {
+    if (!image.SelectDisk(index)) continue;
+    image.SetSectorRange(kSectorRange.first, kSectorRange.last);
+    const Identification identification = IdentifyDisk(image, buffer);
+    if (identification.kind != DiskKind::unrecognised) {
+      PlannedDisk disk;
+      disk.index = index;
+      disk.kind = identification.kind;
+      planned.set.push_back(disk);
+    } else if (identification.fill == kFormatFill) {
       ++planned.formatted;
     }
   }
   planned.fileclass = SettleFileClass(planned.fileclass, !planned.set.empty());
-  return planned;
+}
+
+void LookAtImage(Reading& reading, PlannedImage& planned, uint8_t* buffer) {
+  D88Image image;
+  if (OpenImage(reading, planned, image)) TellDisksApart(image, planned, buffer);
 }
 
 // Where images go in the set: those that start with Disk 1, those that start with
@@ -155,51 +187,78 @@ bool SameFiles(const PlannedDisk& x, const PlannedDisk& y) {
 // Numbers the music files across the set in the plan's order, and compares each
 // disk of a later image with its counterpart in the first image of its kind: the
 // disk at the same place among that image's disks of the kind, or its first
-// where it holds fewer.
-void NumberSet(RunPlan& plan) {
-  int32_t first[3] = {-1, -1, -1};  // by DiskKind: the first image holding it
-  for (size_t i = 0; i < plan.images.size(); ++i)
-    for (const PlannedDisk& disk : plan.images[i].set)
-      if (first[static_cast<int>(disk.kind)] < 0)
-        first[static_cast<int>(disk.kind)] = static_cast<int32_t>(i);
-  // The disks of each kind in its first image, in file order.
-  std::vector<const PlannedDisk*> originals[3];
-  int32_t counter = 0;
-  for (size_t i = 0; i < plan.images.size(); ++i) {
-    PlannedImage& image = plan.images[i];
-    const int32_t at = static_cast<int32_t>(i);
-    bool disk2 = false;
-    size_t seen[3] = {0, 0, 0};  // by DiskKind: its disks of the kind so far
-    for (PlannedDisk& disk : image.set) {
-      const DiskKind kind = disk.kind;
-      const int slot = static_cast<int>(kind);
-      if (kind == DiskKind::disk2) disk2 = true;
-      if (kind == DiskKind::disk1 && disk2) {
-        plan.odds.push_back({OddCode::disk2first, at, -1, kind});
-        disk2 = false;
-      }
-      const size_t place = seen[slot]++;
-      if (first[slot] == at) {
-        disk.firstmusic = counter;
-        counter += MusicFileCount(kind);
-        originals[slot].push_back(&disk);
-        continue;
-      }
-      const std::vector<const PlannedDisk*>& kept = originals[slot];
-      const PlannedDisk& original = *kept[place < kept.size() ? place : 0];
-      disk.copyof = first[slot];
-      disk.copydisk = original.index;
-      disk.firstmusic = original.firstmusic;
-      disk.differs = !SameFiles(original, disk);
-      plan.odds.push_back(
-          {disk.differs ? OddCode::differingdisk : OddCode::samedisk, at, first[slot], kind});
-    }
+// where it holds fewer. Disk by disk, image after image, so that a plan read in
+// its own order numbers each disk as it is read.
+class Numbering {
+ public:
+  // Which image first holds each kind, from the plan's images in order.
+  explicit Numbering(const RunPlan& plan) {
+    for (size_t i = 0; i < plan.images.size(); ++i)
+      for (const PlannedDisk& disk : plan.images[i].set)
+        if (first[static_cast<int>(disk.kind)] < 0)
+          first[static_cast<int>(disk.kind)] = static_cast<int32_t>(i);
   }
-  const int disk1 = static_cast<int>(DiskKind::disk1);
-  const int disk2 = static_cast<int>(DiskKind::disk2);
-  if (first[disk2] >= 0 && first[disk1] < 0)
-    plan.odds.push_back({OddCode::nodisk1, first[disk2], -1, DiskKind::disk2});
-}
+  void Image(int32_t place) {
+    at = place;
+    disk2 = false;
+    for (size_t& count : seen) count = 0;
+  }
+  // Numbers `disk`, the next disk of the set of the image at `at`.
+  void Disk(RunPlan& plan, PlannedDisk& disk) {
+    const DiskKind kind = disk.kind;
+    const int slot = static_cast<int>(kind);
+    if (kind == DiskKind::disk2) disk2 = true;
+    if (kind == DiskKind::disk1 && disk2) {
+      plan.odds.push_back({OddCode::disk2first, at, -1, kind});
+      disk2 = false;
+    }
+    const size_t place = seen[slot]++;
+    if (first[slot] == at) {
+      disk.firstmusic = counter;
+      counter += MusicFileCount(kind);
+      // By place, not by address: the plan's images do not move once numbered.
+      originals[slot].push_back({at, place});
+      return;
+    }
+    const std::vector<Original>& kept = originals[slot];
+    // None where the first image of its kind changed before its disks were
+    // read: the run cuts nothing then.
+    if (kept.empty()) return;
+    const Original where = kept[place < kept.size() ? place : 0];
+    const PlannedImage& image = plan.images[static_cast<size_t>(where.image)];
+    const PlannedDisk& original = *FindNth(image, kind, where.nth);
+    disk.copyof = first[slot];
+    disk.copydisk = original.index;
+    disk.firstmusic = original.firstmusic;
+    disk.differs = !SameFiles(original, disk);
+    plan.odds.push_back(
+        {disk.differs ? OddCode::differingdisk : OddCode::samedisk, at, first[slot], kind});
+  }
+  // Said last: Disk 2 without any Disk 1.
+  void End(RunPlan& plan) const {
+    const int one = static_cast<int>(DiskKind::disk1);
+    const int two = static_cast<int>(DiskKind::disk2);
+    if (first[two] >= 0 && first[one] < 0)
+      plan.odds.push_back({OddCode::nodisk1, first[two], -1, DiskKind::disk2});
+  }
+
+ private:
+  struct Original {
+    int32_t image;
+    size_t nth;  // its place among the image's disks of its kind
+  };
+  static const PlannedDisk* FindNth(const PlannedImage& image, DiskKind kind, size_t nth) {
+    for (const PlannedDisk& disk : image.set)
+      if (disk.kind == kind && nth-- == 0) return &disk;
+    return &image.set.front();
+  }
+  int32_t first[3] = {-1, -1, -1};  // by DiskKind: the first image holding it
+  std::vector<Original> originals[3];  // its disks of each kind, in file order
+  int32_t counter = 0;
+  int32_t at = 0;
+  bool disk2 = false;
+  size_t seen[3] = {0, 0, 0};  // by DiskKind: the image's disks of the kind so far
+};
 
 // Finds the files the cut would write over an image given: each name it writes,
 // looked up once in the current folder, against the files the images are.
@@ -298,6 +357,7 @@ ImageWhy WhyImage(const PlannedImage& image) {
       return ImageWhy::unreadable;
   }
   if (image.sameas >= 0) return ImageWhy::giventwice;
+  if (image.changed) return ImageWhy::changed;
   if (!image.set.empty()) {
     bool cut = false, differs = false;
     for (const PlannedDisk& disk : image.set) {
@@ -315,25 +375,17 @@ ImageWhy WhyImage(const PlannedImage& image) {
   return ImageWhy::noset;
 }
 
-RunPlan PlanRun(const std::vector<std::string>& paths, uint8_t* buffer) {
-  RunPlan plan;
-  plan.usage = paths.empty();
-  Reading reading;
-  std::vector<PlannedImage> given;
-  given.reserve(paths.size());
-  for (size_t i = 0; i < paths.size(); ++i) {
-    PlannedImage image =
-        PlanImage(plan, reading, paths[i], static_cast<int32_t>(i), buffer);
-    if (image.sameas >= 0) {
-      // Placed as its first is, so that it stands beside it; it is not read
-      // again, and none of its disks is cut or counted.
-      PlannedImage again = given[static_cast<size_t>(image.sameas)];
-      again.path = image.path;
-      again.given = image.given;
-      again.sameas = image.sameas;
-      image = std::move(again);
-    }
-    given.push_back(std::move(image));
+namespace {
+
+// Puts the images given, planned in the order given, in the order of the set;
+// a file given again is not read, and none of its disks is cut or counted.
+void OrderImages(RunPlan& plan, std::vector<PlannedImage> given) {
+  for (PlannedImage& image : given) {
+    if (image.sameas < 0) continue;
+    // Placed as its first is, so that it stands beside it.
+    const PlannedImage& first = given[static_cast<size_t>(image.sameas)];
+    image.set = first.set;
+    image.failure = first.failure;
   }
   // A file given again is placed by its first's path, so that it stands right
   // after it: the sort is stable, and it was given later.
@@ -348,25 +400,136 @@ RunPlan PlanRun(const std::vector<std::string>& paths, uint8_t* buffer) {
     if (ranka != rankb) return ranka < rankb;
     return ComesBefore(key(a), key(b));
   });
-  std::vector<PlannedImage> sorted;
-  sorted.reserve(given.size());
-  for (size_t i : order) sorted.push_back(std::move(given[i]));
-  given = std::move(sorted);
   // Places in the plan, by the place each image was given at.
   std::vector<int32_t> placeof(given.size());
-  for (size_t i = 0; i < given.size(); ++i)
-    placeof[static_cast<size_t>(given[i].given)] = static_cast<int32_t>(i);
-  for (size_t i = 0; i < given.size(); ++i) {
+  for (size_t i = 0; i < order.size(); ++i)
+    placeof[order[i]] = static_cast<int32_t>(i);
+  plan.images.reserve(given.size());
+  for (size_t i : order) {
     PlannedImage& image = given[i];
-    if (image.sameas < 0) continue;
-    image.sameas = placeof[static_cast<size_t>(image.sameas)];
-    plan.odds.push_back(
-        {OddCode::giventwice, static_cast<int32_t>(i), image.sameas, DiskKind::unrecognised});
-    image.set.clear();
-    image.failure = OpenFailure();
+    const int32_t at = static_cast<int32_t>(plan.images.size());
+    if (image.sameas >= 0) {
+      image.sameas = placeof[static_cast<size_t>(image.sameas)];
+      plan.odds.push_back({OddCode::giventwice, at, image.sameas, DiskKind::unrecognised});
+      image.set.clear();
+      image.failure = OpenFailure();
+    }
+    plan.images.push_back(std::move(image));
   }
-  plan.images = std::move(given);
-  NumberSet(plan);
+}
+
+std::vector<PlannedImage> Given(const std::vector<std::string>& paths) {
+  std::vector<PlannedImage> given(paths.size());
+  for (size_t i = 0; i < paths.size(); ++i) {
+    given[i].path = paths[i];
+    given[i].given = static_cast<int32_t>(i);
+  }
+  return given;
+}
+
+}  // namespace
+
+RunPlan PlanRun(const std::vector<std::string>& paths, uint8_t* buffer) {
+  RunPlan plan;
+  plan.usage = paths.empty();
+  Reading reading;
+  std::vector<PlannedImage> given = Given(paths);
+  for (PlannedImage& image : given) PlanImage(plan, reading, image, buffer);
+  OrderImages(plan, std::move(given));
+  Numbering numbering(plan);
+  for (size_t place = 0; place < plan.images.size(); ++place) {
+    numbering.Image(static_cast<int32_t>(place));
+    for (PlannedDisk& disk : plan.images[place].set) numbering.Disk(plan, disk);
+  }
+  numbering.End(plan);
+  FindOverwrites(plan);
+  return plan;
+}
+
+// What a plan read in its own order keeps between the disks a program records.
+struct PlanReading::State {
+  RunPlan& plan;
+  Reading& reading;
+  Numbering& numbering;
+  uint8_t* buffer;
+  size_t place = 0;
+  size_t next = 0;  // the image's next disk of the set, as first told apart
+};
+
+const RunPlan& PlanReading::Plan() const {
+  return state.plan;
+}
+
+const PlannedDisk* PlanReading::Record(DiskDiagnosis& disk) {
+  RunPlan& plan = state.plan;
+  PlannedImage& image = plan.images[state.place];
+  const DiskKind kind = disk.identification.kind;
+  const PlannedDisk* planned = nullptr;
+  if (image.sameas >= 0) {
+    // A file given again is numbered as its first, and not read for the plan.
+    for (const PlannedDisk& first : plan.images[static_cast<size_t>(image.sameas)].set)
+      if (first.index == disk.index && first.kind == kind) planned = &first;
+  } else if (kind != DiskKind::unrecognised || (state.next < image.set.size() &&
+                                                image.set[state.next].index == disk.index)) {
+    // The disks of the set must be those told apart before, one for one.
+    PlannedDisk* expected =
+        state.next < image.set.size() ? &image.set[state.next] : nullptr;
+    if (expected == nullptr || expected->index != disk.index || expected->kind != kind) {
+      image.changed = true;
+      return nullptr;
+    }
+    ++state.next;
+    const PlannedDisk recorded = RecordDisk(plan, state.reading, disk, state.buffer);
+    expected->filecount = recorded.filecount;
+    expected->whole = recorded.whole;
+    expected->version = recorded.version;
+    expected->digest = recorded.digest;
+    state.numbering.Disk(plan, *expected);
+    planned = expected;
+  }
+  if (planned != nullptr) NameMusicFiles(disk, planned->firstmusic);
+  return planned;
+}
+
+RunPlan PlanRun(const std::vector<std::string>& paths, uint8_t* buffer,
+                const ImageVisit& visit) {
+  RunPlan plan;
+  plan.usage = paths.empty();
+  Reading reading;
+  std::vector<PlannedImage> given = Given(paths);
+  // One image stays open from the first look to its reading: the walks of its
+  // track 0 are remembered, not made again.
+  D88Image alone;
+  const bool kept = given.size() == 1 && OpenImage(reading, given[0], alone);
+  if (kept) TellDisksApart(alone, given[0], buffer);
+  for (PlannedImage& image : given)
+    if (!kept) LookAtImage(reading, image, buffer);
+  OrderImages(plan, std::move(given));
+  Numbering numbering(plan);
+  PlanReading::State state = {plan, reading, numbering, buffer};
+  PlanReading planreading(state);
+  for (size_t place = 0; place < plan.images.size(); ++place) {
+    PlannedImage& planned = plan.images[place];
+    numbering.Image(static_cast<int32_t>(place));
+    state.place = place;
+    state.next = 0;
+    D88Image fresh;
+    D88Image& image = kept ? alone : fresh;
+    if (!kept && planned.failure.kind == OpenFailure::Kind::none) {
+      if (!image.Open(planned.path.c_str())) {
+        // Gone since it was first opened: it cannot be read now.
+        planned.failure = image.GetOpenFailure();
+        planned.changed = true;
+      } else if (planned.sameas < 0 && !(image.GetFileIdentity() == planned.identity)) {
+        planned.changed = true;
+      }
+    }
+    if (!visit(place, planned.failure.kind == OpenFailure::Kind::none ? &image : nullptr,
+               planreading))
+      break;
+    if (planned.sameas < 0 && state.next != planned.set.size()) planned.changed = true;
+  }
+  numbering.End(plan);
   FindOverwrites(plan);
   return plan;
 }
@@ -381,6 +544,13 @@ Verdict Decide(const RunPlan& plan, const CutRecord* record) {
   for (size_t i = 0; i < plan.images.size(); ++i) {
     if (plan.images[i].failure.kind == OpenFailure::Kind::none) continue;
     verdict.why = NothingWhy::unopened;
+    verdict.image = static_cast<int32_t>(i);
+    verdict.status = 1;
+    return verdict;
+  }
+  for (size_t i = 0; i < plan.images.size(); ++i) {
+    if (!plan.images[i].changed) continue;
+    verdict.why = NothingWhy::changed;
     verdict.image = static_cast<int32_t>(i);
     verdict.status = 1;
     return verdict;

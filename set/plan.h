@@ -28,6 +28,7 @@
 #define SET_PLAN_H
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -84,6 +85,9 @@ struct PlannedImage {
   int32_t disks = 0;      // disks the reader found in it
   int32_t formatted = 0;  // unrecognised disks that were formatted and never written
   std::vector<PlannedDisk> set;  // its disks of the set, in file order
+  // Read again in the plan's order, it was no longer the file first opened, or
+  // its disks no longer those first told apart.
+  bool changed = false;
 
   // The kind of its first disk of the set, or unrecognised where it has none.
   DiskKind First() const;
@@ -118,6 +122,7 @@ enum class ImageWhy {
   special,
   unreadable,
   giventwice,  // the same file as an image before it
+  changed,     // it changed while the run read it
   copy,        // its disks of the set are cut from an earlier image
   differs,     // a disk of it differs from the same disk in an earlier image
   empty,       // no byte
@@ -182,6 +187,7 @@ enum class VerdictCode {
 enum class NothingWhy {
   none,
   unopened,    // an image could not be opened: `image`
+  changed,     // the image `image` changed while the run read it
   overwrites,  // the cut would write over the image `image` (RunPlan::overwrites)
   differs,    // a disk in two images with other files: `image` and `other`
   noset,      // no image holds a disk of the set (each image says why)
@@ -206,6 +212,36 @@ struct Verdict {
 // the cut writes in the current folder against the images. `buffer` (at least
 // kDiskBytes) takes the runs read while planning.
 RunPlan PlanRun(const std::vector<std::string>& paths, uint8_t* buffer);
+
+// How a program that shows each image as it is read (d88info) reads it for the
+// plan, so that each image is walked once: PlanRun first tells each image's disks
+// apart by their identification sectors alone and puts the images in order; then
+// it opens each again, in the plan's order, and hands it to the program, which
+// diagnoses its disks into the buffer given to PlanRun and records each here as
+// it goes. An image that is no longer the file first opened, or whose disks are
+// no longer those told apart, has changed, and the run cuts nothing.
+class PlanReading {
+ public:
+  struct State;
+  explicit PlanReading(State& reading) : state(reading) {}
+  // The plan so far: the images before the one being read are in it whole.
+  const RunPlan& Plan() const;
+  // Records the next disk of the image being read, its music files renamed as
+  // the plan numbers them; the disk as planned, or null where it is no disk of
+  // the set (or its image changed). A file given again is numbered as its first,
+  // and not recorded.
+  const PlannedDisk* Record(DiskDiagnosis& disk);
+
+ private:
+  State& state;
+};
+// Called for each image in the plan's order: its place, the image open (null
+// where it cannot be opened) and the reading to record its disks with; false
+// stops the run.
+using ImageVisit =
+    std::function<bool(size_t place, D88Image* image, PlanReading& reading)>;
+RunPlan PlanRun(const std::vector<std::string>& paths, uint8_t* buffer,
+                const ImageVisit& visit);
 
 // The verdict of `plan`: without a record, what the cut will do if every file
 // can be written; with the record of the cut, what it did.

@@ -10,7 +10,7 @@ namespace {
 // The codes' words, in the order of their enums.
 constexpr const char* kImageWhyWords[] = {
     "gives",      "missing",     "denied",      "in_use",  "folder", "special",
-    "unreadable", "given_twice", "copy",        "differs", "empty",  "too_short",
+    "unreadable", "given_twice", "changed",     "copy",    "differs", "empty",  "too_short",
     "not_d88",    "formatted",   "no_set_disk", "damaged",
 };
 static_assert(sizeof kImageWhyWords / sizeof kImageWhyWords[0] ==
@@ -25,7 +25,7 @@ constexpr const char* kVerdictWords[] = {"usage", "all_cut", "some_cut", "nothin
 static_assert(sizeof kVerdictWords / sizeof kVerdictWords[0] ==
                   static_cast<size_t>(VerdictCode::nothingcut) + 1,
               "a word for every verdict");
-constexpr const char* kNothingWords[] = {"none",    "unopened",    "overwrites",
+constexpr const char* kNothingWords[] = {"none",    "unopened",    "changed", "overwrites",
                                          "differs", "no_set_disk", "damaged",
                                          "unwritten"};
 static_assert(sizeof kNothingWords / sizeof kNothingWords[0] ==

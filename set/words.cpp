@@ -34,6 +34,10 @@ constexpr SayRow kRows[] = {
      "ファイルを|読めません"},
     {Say::giventwice, "given_twice", "image other", "the same file as {other}; read once",
      "{other} と|同じ|ファイルです。|1 回だけ|読みます"},
+    {Say::changed, "changed", "image",
+     "the file changed while it was being read; give it again once nothing writes it",
+     "読んでいる|間に|ファイルが|変わりました。|書き込みが|終わってから、|もう一度|"
+     "渡してください"},
     {Say::copy, "copy", "image kind other",
      "the same {kind} as {other}, file for file; its files are cut once, from {other}",
      "{other} と|すべての|ファイルが|同じ {kind} です。|ファイルは {other} から |1 "
@@ -142,6 +146,8 @@ Say SayWhy(ImageWhy why, const PlannedImage& image) {
       return Say::unreadable;
     case ImageWhy::giventwice:
       return Say::giventwice;
+    case ImageWhy::changed:
+      return Say::changed;
     case ImageWhy::copy:
       return Say::copy;
     case ImageWhy::differs:
@@ -292,6 +298,10 @@ void TellStory(const RunPlan& plan, const Verdict& verdict,
       for (const PlannedImage& image : plan.images)
         if (image.failure.kind != OpenFailure::Kind::none)
           tell(WhySentence(plan, image, several));
+      return;
+    case NothingWhy::changed:
+      for (const PlannedImage& image : plan.images)
+        if (image.changed) tell(WhySentence(plan, image, several));
       return;
     case NothingWhy::overwrites:
       // Only the images that would be written over are said: the person moves them.

@@ -27,6 +27,7 @@ enum class Say {
   special,
   unreadable,
   giventwice,  // {other}: the image it repeats
+  changed,
   copy,        // {kind}, {other}
   differs,     // {kind}, {other}
   overwrites,  // {files}: cutting would write a file of that name over {image}

@@ -307,3 +307,46 @@ TEST(CutWork, EachImageReadOnce) {
   EXPECT_EQ(cutreads, planreads);
   EXPECT_EQ(cutheaders, planheaders);
 }
+
+// d88info reads each image once too: its view's walk is the plan's. The plan
+// first tells each disk apart by its identification sector, to put the images in
+// order; that walk of track 0 is all d88info reads besides, and of one image,
+// kept open throughout, it is remembered: --brief decodes the headers tarvisk's
+// plan decodes, but for where a first look stopped short of a later walk.
+TEST(CutWork, D88infoReadsEachImageOnce) {
+  ScratchFolder folder;
+  auto plan = [](const std::vector<std::string>& paths) {
+    static uint8_t buffer[kDiskBytes];
+    const int64_t headers = SectorHeadersRead();
+    PlanRun(paths, buffer);
+    return SectorHeadersRead() - headers;
+  };
+  for (const auto& [what, bytes] :
+       std::vector<std::pair<std::string, Bytes>>{{"the set", SetImage()},
+                                                   {"shared tail", SharedTailImage(64)}}) {
+    SCOPED_TRACE(what);
+    ASSERT_TRUE(WriteBytes(folder / "image.d88", bytes));
+    const int64_t planned = plan({folder / "image.d88"});
+    const int64_t brief = RunInfoOn({"--brief"}, folder / "image.d88").headers;
+    EXPECT_GE(brief, planned);
+    EXPECT_LE(brief, planned + planned / 50);
+  }
+  // Two images: the set, and a copy of its Disk 1.
+  ASSERT_TRUE(WriteBytes(folder / "image.d88", SetImage()));
+  ASSERT_TRUE(WriteBytes(folder / "copy.d88", CompactSetDisk(1).Build()));
+  int64_t identification = 0;
+  for (const char* name : {"image.d88", "copy.d88"}) {
+    D88Image image;
+    ASSERT_TRUE(image.Open((folder / name).c_str()));
+    const int64_t before = SectorHeadersRead();
+    for (int32_t disk = 0; disk < image.GetDiskCount(); ++disk) {
+      ASSERT_TRUE(image.SelectDisk(disk));
+      uint8_t sector[256];
+      image.ReadSector(kIdentificationSector, sector, 256);
+    }
+    identification += SectorHeadersRead() - before;
+  }
+  std::vector<std::string> options = {"--brief", folder / "image.d88"};
+  EXPECT_EQ(RunInfoOn(options, folder / "copy.d88").headers,
+            plan({folder / "image.d88", folder / "copy.d88"}) + identification);
+}
