@@ -52,9 +52,12 @@ class CutRun {
   bool outputlost = false;
 };
 
+// A message with its one "%s" filled in, as printf would, but spliced: a run
+// over many disks says a line for every file.
 std::string Formatted(const char* format, const char* text) {
-  char line[128];
-  std::snprintf(line, sizeof line, format, text);
+  std::string line = format;
+  const size_t at = line.find("%s");
+  if (at != std::string::npos) line.replace(at, 2, text);
   return line;
 }
 

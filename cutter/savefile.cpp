@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <initializer_list>
 
 #ifdef _WIN32
 // rand_s is declared only on request.
@@ -203,6 +204,19 @@ char randompart[17] = "";
 // what it is.
 char temporary[64];
 
+// Names `temporary` NAME.tarvisk-RANDOM.tmp, spliced rather than formatted: a
+// run writes hundreds of files. False where it does not fit.
+bool TemporaryName(const char* name) {
+  size_t at = 0;
+  for (const char* part : {name, ".tarvisk-", static_cast<const char*>(randompart), ".tmp"})
+    for (; *part != '\0'; ++part) {
+      if (at + 1 >= sizeof temporary) return false;
+      temporary[at++] = *part;
+    }
+  temporary[at] = '\0';
+  return true;
+}
+
 bool DrawRandomPart() {
   unsigned char bytes[8];
   if (!RandomBits(bytes)) return false;
@@ -224,9 +238,7 @@ bool SaveFile(const char* name, const uint8_t* bytes, int32_t size) {
   int file = -1;
   for (int attempt = 0; file < 0 && attempt < kNameTries; ++attempt) {
     if ((randompart[0] == '\0' || attempt > 0) && !DrawRandomPart()) return false;
-    int length =
-        std::snprintf(temporary, sizeof temporary, "%s.tarvisk-%s.tmp", name, randompart);
-    if (length < 0 || length >= static_cast<int>(sizeof temporary)) return false;
+    if (!TemporaryName(name)) return false;
     bool taken = false;
     file = CreateOwn(temporary, taken);
     if (file < 0 && !taken) return false;

@@ -148,22 +148,23 @@ int OpenForReading(const char* path, int64_t& size, FileIdentity& identity,
 
 }  // namespace
 
-FileIdentity IdentityOfPath(const char* path) {
+FileIdentity IdentityOfName(const char* path) {
 #ifdef _WIN32
   const std::wstring wide = WideText(path, std::strlen(path), true);
   if (wide.empty()) return FileIdentity();
   // Asks for no access to the contents, so that a file another program holds
   // without sharing is still told.
-  HANDLE handle = CreateFileW(wide.c_str(), FILE_READ_ATTRIBUTES,
-                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                              nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  HANDLE handle = CreateFileW(
+      wide.c_str(), FILE_READ_ATTRIBUTES,
+      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+      FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return FileIdentity();
   const FileIdentity identity = IdentityOf(handle);
   CloseHandle(handle);
   return identity;
 #else
   struct stat info;
-  if (stat(path, &info) != 0) return FileIdentity();
+  if (lstat(path, &info) != 0) return FileIdentity();
   return IdentityOf(info);
 #endif
 }

@@ -40,9 +40,10 @@ struct FileIdentity {
   }
 };
 
-// The identity of the file `path` names (UTF-8 on Windows), links followed;
-// unknown where there is no such file or the system will not tell.
-FileIdentity IdentityOfPath(const char* path);
+// The identity of what the name `path` (UTF-8 on Windows) itself is: a link is
+// not followed, since replacing the name replaces the link, never its target.
+// Unknown where there is no such name or the system will not tell.
+FileIdentity IdentityOfName(const char* path);
 
 // Presents a raw 2D sector image as the D88 file it stands for (rawlayout.h).
 class Raw2DLayout;

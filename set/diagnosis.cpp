@@ -1,6 +1,7 @@
 #include "diagnosis.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 namespace {
 
@@ -82,7 +83,20 @@ bool DiskDiagnosis::LooksUnused() const {
 }
 
 void MusicName(char (&name)[16], int32_t number) {
-  std::snprintf(name, sizeof name, "MUS%02d", static_cast<int>(number));
+  // As "MUS%02d" makes it, digit by digit: a run over many disks names every
+  // music file a few times, and a formatter costs a hundred times more.
+  if (number < 0) {
+    std::snprintf(name, sizeof name, "MUS%02d", static_cast<int>(number));
+    return;
+  }
+  char digits[10];
+  int count = 0;
+  for (uint32_t rest = static_cast<uint32_t>(number); rest != 0 || count < 2; rest /= 10)
+    digits[count++] = static_cast<char>('0' + rest % 10);
+  int at = 0;
+  for (const char letter : {'M', 'U', 'S'}) name[at++] = letter;
+  while (count > 0) name[at++] = digits[--count];
+  name[at] = '\0';
 }
 
 FilePlace PlaceOfFile(DiskKind kind, int32_t file) {

@@ -21,15 +21,25 @@ size_t KindSlot(DiskKind kind) {
   return kind == DiskKind::disk1 ? 0 : 1;
 }
 
-// FNV-1a over 64 bits: finds the versions a disk may be; bytes decide.
+// Finds the versions a disk may be (bytes decide), eight bytes a step: a run
+// over 64 disks digests almost a megabyte.
 uint64_t Digest(uint32_t whole, const uint8_t* bytes, int32_t size) {
-  uint64_t hash = 0xCBF29CE484222325u;
-  auto mix = [&hash](uint8_t byte) {
-    hash ^= byte;
-    hash *= 0x100000001B3u;
+  constexpr uint64_t kOdd = 0x9E3779B97F4A7C15u;
+  uint64_t hash = (whole + 1) * kOdd;
+  auto mix = [&hash](uint64_t word) {
+    hash = (hash ^ word) * kOdd;
+    hash ^= hash >> 29;
   };
-  for (int shift = 0; shift < 32; shift += 8) mix(static_cast<uint8_t>(whole >> shift));
-  for (int32_t i = 0; i < size; ++i) mix(bytes[i]);
+  int32_t at = 0;
+  for (; at + 8 <= size; at += 8) {
+    const uint8_t* b = bytes + at;
+    // Written out, so that the compiler makes it one load.
+    mix(static_cast<uint64_t>(b[0]) | static_cast<uint64_t>(b[1]) << 8 |
+        static_cast<uint64_t>(b[2]) << 16 | static_cast<uint64_t>(b[3]) << 24 |
+        static_cast<uint64_t>(b[4]) << 32 | static_cast<uint64_t>(b[5]) << 40 |
+        static_cast<uint64_t>(b[6]) << 48 | static_cast<uint64_t>(b[7]) << 56);
+  }
+  for (; at < size; ++at) mix(bytes[at]);
   return hash;
 }
 
@@ -46,6 +56,7 @@ struct Reading {
   std::unordered_map<FileIdentity, int32_t, IdentityHash> files;  // to the place given
   std::unordered_map<std::string, int32_t> unopened;
   std::unordered_multimap<uint64_t, int32_t> versions[2];
+  int32_t last[2] = {-1, -1};  // by kind: the version the last disk held
 };
 
 // The version of its kind the disk just read into `buffer` holds: one met
@@ -60,19 +71,28 @@ void FindVersion(RunPlan& plan, Reading& reading, PlannedDisk& disk, uint8_t* bu
     const FilePlace place = PlaceOfFile(disk.kind, i);
     std::memset(buffer + place.at, 0, static_cast<size_t>(place.size));
   }
-  disk.digest = Digest(disk.whole, buffer, size);
   std::vector<DiskVersion>& versions = plan.versions[kind];
+  auto same = [&disk, buffer, size](const DiskVersion& version) {
+    return version.whole == disk.whole &&
+           std::memcmp(version.bytes.data(), buffer, static_cast<size_t>(size)) == 0;
+  };
+  // Copies mostly follow one another: the last disk's version is tried first,
+  // which costs less than the digest.
+  int32_t& last = reading.last[kind];
+  if (last >= 0 && same(versions[static_cast<size_t>(last)])) {
+    disk.version = last;
+    disk.digest = versions[static_cast<size_t>(last)].digest;
+    return;
+  }
+  disk.digest = Digest(disk.whole, buffer, size);
   const auto [from, to] = reading.versions[kind].equal_range(disk.digest);
   for (auto candidate = from; candidate != to; ++candidate) {
-    const DiskVersion& version = versions[static_cast<size_t>(candidate->second)];
-    if (version.whole == disk.whole &&
-        std::memcmp(version.bytes.data(), buffer, static_cast<size_t>(size)) == 0) {
-      disk.version = candidate->second;
-      return;
-    }
+    if (!same(versions[static_cast<size_t>(candidate->second)])) continue;
+    disk.version = last = candidate->second;
+    return;
   }
   if (versions.size() >= kMaxVersions) return;
-  disk.version = static_cast<int32_t>(versions.size());
+  disk.version = last = static_cast<int32_t>(versions.size());
   versions.push_back({disk.whole, disk.digest, std::vector<uint8_t>(buffer, buffer + size)});
   reading.versions[kind].emplace(disk.digest, disk.version);
 }
@@ -261,12 +281,18 @@ class Numbering {
 };
 
 // Finds the files the cut would write over an image given: each name it writes,
-// looked up once in the current folder, against the files the images are.
+// looked up once in the current folder, against the files the images are. A
+// name can be an image only on the folder's own volume: where none of the
+// images lies there, no name is looked up.
 void FindOverwrites(RunPlan& plan) {
+  const FileIdentity folder = IdentityOfName(".");
   std::unordered_map<FileIdentity, int32_t, IdentityHash> inputs;
-  for (size_t i = 0; i < plan.images.size(); ++i)
-    if (plan.images[i].identity.known && plan.images[i].sameas < 0)
-      inputs.emplace(plan.images[i].identity, static_cast<int32_t>(i));
+  for (size_t i = 0; i < plan.images.size(); ++i) {
+    const FileIdentity& identity = plan.images[i].identity;
+    if (identity.known && plan.images[i].sameas < 0 &&
+        (!folder.known || identity.volume == folder.volume))
+      inputs.emplace(identity, static_cast<int32_t>(i));
+  }
   if (inputs.empty()) return;
   std::unordered_set<std::string> looked;
   for (const PlannedImage& image : plan.images) {
@@ -276,7 +302,7 @@ void FindOverwrites(RunPlan& plan) {
         if (!disk.Whole(file)) continue;
         std::string name = disk.FileName(file);
         if (!looked.insert(name).second) continue;
-        const auto input = inputs.find(IdentityOfPath(name.c_str()));
+        const auto input = inputs.find(IdentityOfName(name.c_str()));
         if (input != inputs.end()) plan.overwrites.push_back({input->second, name});
       }
     }
