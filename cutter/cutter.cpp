@@ -158,15 +158,8 @@ void SayNothingCut(const RunPlan& plan, const Verdict& verdict) {
 
 }  // namespace
 
-int RunCutter(int argc, char** argv, CutReport& report) {
-  report = CutReport();
-  if (argc < 2) {
-    report.plan.usage = true;
-    report.verdict = Decide(report.plan);
-    WriteShiftJis(stderr, kUsage);
-    return 1;
-  }
-  report.plan = PlanRun(std::vector<std::string>(argv + 1, argv + argc), transfer);
+int CarryOut(CutReport& report) {
+  report.record = CutRecord();
   // Resolved before anything is written: a plan that cuts nothing says why and
   // writes nothing.
   const Verdict planned = Decide(report.plan);
@@ -179,6 +172,19 @@ int RunCutter(int argc, char** argv, CutReport& report) {
   const bool whole = run.Cut();
   report.verdict = Decide(report.plan, &report.record);
   return whole ? report.verdict.status : 1;
+}
+
+int RunCutter(int argc, char** argv, CutReport& report) {
+  report = CutReport();
+  if (argc < 2) {
+    report.plan.usage = true;
+    report.verdict = Decide(report.plan);
+    WriteShiftJis(stderr, kUsage);
+    return 1;
+  }
+  report.plan = PlanRun(std::vector<std::string>(argv + 1, argv + argc), transfer);
+  FindOverwrites(report.plan);
+  return CarryOut(report);
 }
 
 int RunCutter(int argc, char** argv) {

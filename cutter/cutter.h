@@ -21,5 +21,8 @@ struct CutReport {
 // the next.
 int RunCutter(int argc, char** argv, CutReport& report);
 int RunCutter(int argc, char** argv);
+// The run's cut alone, carried out on a plan already made (`report.plan`, its
+// overwrites found for the current folder) as RunCutter carries out its own.
+int CarryOut(CutReport& report);
 
 #endif

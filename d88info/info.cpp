@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "classify.h"
@@ -147,26 +148,27 @@ bool WalkImage(View& view, Listing& listing, D88Image& image, Inspector& inspect
 // one open at a time; an image that cannot be opened is said on standard error,
 // where it falls among the listings. The plan's verdict comes last.
 template <typename View>
-int Walk(View& view, Listing& listing, const std::vector<const char*>& images) {
+int Walk(View& view, Listing& listing, const std::vector<const char*>& images,
+         const std::string& outputs, RunPlan* kept) {
   Inspector inspector;
   int status = 0;
   bool going = true;
-  const RunPlan plan = PlanRun(
-      std::vector<std::string>(images.begin(), images.end()), transfer,
-      [&](size_t place, D88Image* image, PlanReading& reading) {
-        if (image != nullptr) {
-          going = WalkImage(view, listing, *image, inspector, reading, place);
-          return going;
-        }
-        const PlannedImage& planned = reading.Plan().images[place];
-        const std::string reason = OpenFailureText(planned.failure);
-        going = listing.Flush() && std::fflush(stdout) == 0;
-        if (!going) return false;
-        WriteText(stderr, Shown(ValidUtf8(planned.path)) + ": cannot open: " + reason + "\n");
-        view.OpenFailure(planned.path, reason);
-        status = 1;
-        return true;
-      });
+  PlanReading reading(std::vector<std::string>(images.begin(), images.end()), transfer);
+  for (size_t place = 0; going && place < reading.Plan().images.size(); ++place) {
+    if (D88Image* image = reading.Open(place)) {
+      going = WalkImage(view, listing, *image, inspector, reading, place);
+      continue;
+    }
+    const PlannedImage& planned = reading.Plan().images[place];
+    const std::string reason = OpenFailureText(planned.failure);
+    going = listing.Flush() && std::fflush(stdout) == 0;
+    if (!going) break;
+    WriteText(stderr, Shown(ValidUtf8(planned.path)) + ": cannot open: " + reason + "\n");
+    view.OpenFailure(planned.path, reason);
+    status = 1;
+  }
+  RunPlan plan = reading.Finish();
+  FindOverwrites(plan, outputs);
   if (going) {
     view.End(plan, Decide(plan), [&listing] { listing.Flush(); });
     listing.Flush();
@@ -175,12 +177,11 @@ int Walk(View& view, Listing& listing, const std::vector<const char*>& images) {
     WriteText(stderr, kCannotWriteOutput);
     status = 1;
   }
+  if (kept != nullptr) *kept = std::move(plan);
   return status;
 }
 
-}  // namespace
-
-int RunInfo(int argc, char** argv) {
+int Run(int argc, char** argv, const std::string& outputs, RunPlan* kept) {
   const Options options = ReadOptions(argc, argv);
   if (options.help) {
     WriteText(stdout, kInfoHelp);
@@ -202,15 +203,25 @@ int RunInfo(int argc, char** argv) {
   switch (options.style) {
     case Style::brief: {
       BriefView view(listing.text);
-      return Walk(view, listing, options.images);
+      return Walk(view, listing, options.images, outputs, kept);
     }
     case Style::json: {
       JsonView view(listing.text, options.tracks);
-      return Walk(view, listing, options.images);
+      return Walk(view, listing, options.images, outputs, kept);
     }
     case Style::text:
       break;
   }
   TextView view(listing.text, options.tracks, options.images.size() > 1);
-  return Walk(view, listing, options.images);
+  return Walk(view, listing, options.images, outputs, kept);
+}
+
+}  // namespace
+
+int RunInfo(int argc, char** argv) {
+  return Run(argc, argv, "", nullptr);
+}
+
+int RunInfoForCut(int argc, char** argv, const std::string& outputs, RunPlan& kept) {
+  return Run(argc, argv, outputs, &kept);
 }

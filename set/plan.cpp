@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bitset>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -280,35 +281,6 @@ class Numbering {
   size_t seen[3] = {0, 0, 0};  // by DiskKind: the image's disks of the kind so far
 };
 
-// Finds the files the cut would write over an image given: each name it writes,
-// looked up once in the current folder, against the files the images are. A
-// name can be an image only on the folder's own volume: where none of the
-// images lies there, no name is looked up.
-void FindOverwrites(RunPlan& plan) {
-  const FileIdentity folder = IdentityOfName(".");
-  std::unordered_map<FileIdentity, int32_t, IdentityHash> inputs;
-  for (size_t i = 0; i < plan.images.size(); ++i) {
-    const FileIdentity& identity = plan.images[i].identity;
-    if (identity.known && plan.images[i].sameas < 0 &&
-        (!folder.known || identity.volume == folder.volume))
-      inputs.emplace(identity, static_cast<int32_t>(i));
-  }
-  if (inputs.empty()) return;
-  std::unordered_set<std::string> looked;
-  for (const PlannedImage& image : plan.images) {
-    for (const PlannedDisk& disk : image.set) {
-      if (!disk.Cut()) continue;
-      for (int32_t file = 0; file < disk.filecount; ++file) {
-        if (!disk.Whole(file)) continue;
-        std::string name = disk.FileName(file);
-        if (!looked.insert(name).second) continue;
-        const auto input = inputs.find(IdentityOfName(name.c_str()));
-        if (input != inputs.end()) plan.overwrites.push_back({input->second, name});
-      }
-    }
-  }
-}
-
 }  // namespace
 
 int32_t PlannedDisk::Written() const {
@@ -468,96 +440,136 @@ RunPlan PlanRun(const std::vector<std::string>& paths, uint8_t* buffer) {
     for (PlannedDisk& disk : plan.images[place].set) numbering.Disk(plan, disk);
   }
   numbering.End(plan);
-  FindOverwrites(plan);
   return plan;
 }
 
-// What a plan read in its own order keeps between the disks a program records.
+// What a plan read in its own order keeps while a program reads its images.
 struct PlanReading::State {
-  RunPlan& plan;
-  Reading& reading;
-  Numbering& numbering;
+  explicit State(uint8_t* runs) : buffer(runs) {}
+  RunPlan plan;
+  Reading reading;
+  std::unique_ptr<Numbering> numbering;
   uint8_t* buffer;
   size_t place = 0;
   size_t next = 0;  // the image's next disk of the set, as first told apart
+  bool open = false;  // an image is being read
+  // One image stays open from the first look to its reading: the walks of its
+  // track 0 are remembered, not made again.
+  bool alone = false;
+  D88Image image;
 };
 
+PlanReading::PlanReading(const std::vector<std::string>& paths, uint8_t* buffer)
+    : state(new State(buffer)) {
+  RunPlan& plan = state->plan;
+  plan.usage = paths.empty();
+  std::vector<PlannedImage> given = Given(paths);
+  state->alone = given.size() == 1 && OpenImage(state->reading, given[0], state->image);
+  if (state->alone) TellDisksApart(state->image, given[0], buffer);
+  for (PlannedImage& image : given)
+    if (!state->alone) LookAtImage(state->reading, image, buffer);
+  OrderImages(plan, std::move(given));
+  state->numbering.reset(new Numbering(plan));
+}
+
+PlanReading::~PlanReading() = default;
+
 const RunPlan& PlanReading::Plan() const {
-  return state.plan;
+  return state->plan;
+}
+
+D88Image* PlanReading::Open(size_t place) {
+  End();
+  PlannedImage& planned = state->plan.images[place];
+  state->numbering->Image(static_cast<int32_t>(place));
+  state->place = place;
+  state->next = 0;
+  state->open = true;
+  D88Image& image = state->image;
+  if (planned.failure.kind != OpenFailure::Kind::none) return nullptr;
+  if (state->alone) return &image;
+  if (!image.Open(planned.path.c_str())) {
+    // Gone since it was first opened: it cannot be read now.
+    planned.failure = image.GetOpenFailure();
+    planned.changed = true;
+    return nullptr;
+  }
+  if (planned.sameas < 0 && !(image.GetFileIdentity() == planned.identity))
+    planned.changed = true;
+  return &image;
+}
+
+void PlanReading::End() {
+  if (!state->open) return;
+  state->open = false;
+  PlannedImage& planned = state->plan.images[state->place];
+  if (planned.sameas < 0 && state->next != planned.set.size()) planned.changed = true;
+  if (!state->alone) state->image.Open();
+}
+
+RunPlan PlanReading::Finish() {
+  End();
+  state->numbering->End(state->plan);
+  return std::move(state->plan);
 }
 
 const PlannedDisk* PlanReading::Record(DiskDiagnosis& disk) {
-  RunPlan& plan = state.plan;
-  PlannedImage& image = plan.images[state.place];
+  RunPlan& plan = state->plan;
+  PlannedImage& image = plan.images[state->place];
   const DiskKind kind = disk.identification.kind;
   const PlannedDisk* planned = nullptr;
   if (image.sameas >= 0) {
     // A file given again is numbered as its first, and not read for the plan.
     for (const PlannedDisk& first : plan.images[static_cast<size_t>(image.sameas)].set)
       if (first.index == disk.index && first.kind == kind) planned = &first;
-  } else if (kind != DiskKind::unrecognised || (state.next < image.set.size() &&
-                                                image.set[state.next].index == disk.index)) {
+  } else if (kind != DiskKind::unrecognised || (state->next < image.set.size() &&
+                                                image.set[state->next].index == disk.index)) {
     // The disks of the set must be those told apart before, one for one.
     PlannedDisk* expected =
-        state.next < image.set.size() ? &image.set[state.next] : nullptr;
+        state->next < image.set.size() ? &image.set[state->next] : nullptr;
     if (expected == nullptr || expected->index != disk.index || expected->kind != kind) {
       image.changed = true;
       return nullptr;
     }
-    ++state.next;
-    const PlannedDisk recorded = RecordDisk(plan, state.reading, disk, state.buffer);
+    ++state->next;
+    const PlannedDisk recorded = RecordDisk(plan, state->reading, disk, state->buffer);
     expected->filecount = recorded.filecount;
     expected->whole = recorded.whole;
     expected->version = recorded.version;
     expected->digest = recorded.digest;
-    state.numbering.Disk(plan, *expected);
+    state->numbering->Disk(plan, *expected);
     planned = expected;
   }
   if (planned != nullptr) NameMusicFiles(disk, planned->firstmusic);
   return planned;
 }
 
-RunPlan PlanRun(const std::vector<std::string>& paths, uint8_t* buffer,
-                const ImageVisit& visit) {
-  RunPlan plan;
-  plan.usage = paths.empty();
-  Reading reading;
-  std::vector<PlannedImage> given = Given(paths);
-  // One image stays open from the first look to its reading: the walks of its
-  // track 0 are remembered, not made again.
-  D88Image alone;
-  const bool kept = given.size() == 1 && OpenImage(reading, given[0], alone);
-  if (kept) TellDisksApart(alone, given[0], buffer);
-  for (PlannedImage& image : given)
-    if (!kept) LookAtImage(reading, image, buffer);
-  OrderImages(plan, std::move(given));
-  Numbering numbering(plan);
-  PlanReading::State state = {plan, reading, numbering, buffer};
-  PlanReading planreading(state);
-  for (size_t place = 0; place < plan.images.size(); ++place) {
-    PlannedImage& planned = plan.images[place];
-    numbering.Image(static_cast<int32_t>(place));
-    state.place = place;
-    state.next = 0;
-    D88Image fresh;
-    D88Image& image = kept ? alone : fresh;
-    if (!kept && planned.failure.kind == OpenFailure::Kind::none) {
-      if (!image.Open(planned.path.c_str())) {
-        // Gone since it was first opened: it cannot be read now.
-        planned.failure = image.GetOpenFailure();
-        planned.changed = true;
-      } else if (planned.sameas < 0 && !(image.GetFileIdentity() == planned.identity)) {
-        planned.changed = true;
+void FindOverwrites(RunPlan& plan, const std::string& folder) {
+  // A name can be an image only on the folder's own volume: where none of the
+  // images lies there, no name is looked up.
+  const std::string prefix = folder.empty() ? "" : folder + "/";
+  const FileIdentity there = IdentityOfName(folder.empty() ? "." : folder.c_str());
+  std::unordered_map<FileIdentity, int32_t, IdentityHash> inputs;
+  for (size_t i = 0; i < plan.images.size(); ++i) {
+    const FileIdentity& identity = plan.images[i].identity;
+    if (identity.known && plan.images[i].sameas < 0 &&
+        (!there.known || identity.volume == there.volume))
+      inputs.emplace(identity, static_cast<int32_t>(i));
+  }
+  if (inputs.empty()) return;
+  std::unordered_set<std::string> looked;
+  for (const PlannedImage& image : plan.images) {
+    for (const PlannedDisk& disk : image.set) {
+      if (!disk.Cut()) continue;
+      for (int32_t file = 0; file < disk.filecount; ++file) {
+        if (!disk.Whole(file)) continue;
+        std::string name = disk.FileName(file);
+        if (!looked.insert(name).second) continue;
+        const auto input = inputs.find(IdentityOfName((prefix + name).c_str()));
+        if (input != inputs.end()) plan.overwrites.push_back({input->second, name});
       }
     }
-    if (!visit(place, planned.failure.kind == OpenFailure::Kind::none ? &image : nullptr,
-               planreading))
-      break;
-    if (planned.sameas < 0 && state.next != planned.set.size()) planned.changed = true;
   }
-  numbering.End(plan);
-  FindOverwrites(plan);
-  return plan;
 }
 
 Verdict Decide(const RunPlan& plan, const CutRecord* record) {

@@ -28,7 +28,7 @@
 #define SET_PLAN_H
 
 #include <cstdint>
-#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -208,40 +208,47 @@ struct Verdict {
 };
 
 // Makes the plan of `paths`: opens each image once to read it and closes it
-// again, so that no more than one image is open at a time, and checks the names
-// the cut writes in the current folder against the images. `buffer` (at least
+// again, so that no more than one image is open at a time. `buffer` (at least
 // kDiskBytes) takes the runs read while planning.
 RunPlan PlanRun(const std::vector<std::string>& paths, uint8_t* buffer);
 
 // How a program that shows each image as it is read (d88info) reads it for the
-// plan, so that each image is walked once: PlanRun first tells each image's disks
-// apart by their identification sectors alone and puts the images in order; then
-// it opens each again, in the plan's order, and hands it to the program, which
-// diagnoses its disks into the buffer given to PlanRun and records each here as
-// it goes. An image that is no longer the file first opened, or whose disks are
-// no longer those told apart, has changed, and the run cuts nothing.
+// plan, so that each image is walked once. Made, it tells each image's disks
+// apart by their identification sectors alone and puts the images in order;
+// then the program opens each in turn, in the plan's order, diagnoses its disks
+// into the buffer given here and records each as it goes; Finish gives the plan.
+// An image that is no longer the file first opened, or whose disks are no longer
+// those told apart, has changed, and the run cuts nothing. Plain calls, no
+// callbacks: the browser edition lets a read wait only through direct calls.
 class PlanReading {
  public:
-  struct State;
-  explicit PlanReading(State& reading) : state(reading) {}
+  PlanReading(const std::vector<std::string>& paths, uint8_t* buffer);
+  ~PlanReading();
+  PlanReading(const PlanReading&) = delete;
+  PlanReading& operator=(const PlanReading&) = delete;
   // The plan so far: the images before the one being read are in it whole.
   const RunPlan& Plan() const;
+  // Opens the image at `place` (each once, in order) to be read; null where it
+  // cannot be opened. Valid until the next Open or Finish.
+  D88Image* Open(size_t place);
   // Records the next disk of the image being read, its music files renamed as
   // the plan numbers them; the disk as planned, or null where it is no disk of
   // the set (or its image changed). A file given again is numbered as its first,
   // and not recorded.
   const PlannedDisk* Record(DiskDiagnosis& disk);
+  // The plan, once the images are read (or the program stopped reading them).
+  RunPlan Finish();
 
  private:
-  State& state;
+  void End();
+  struct State;
+  std::unique_ptr<State> state;
 };
-// Called for each image in the plan's order: its place, the image open (null
-// where it cannot be opened) and the reading to record its disks with; false
-// stops the run.
-using ImageVisit =
-    std::function<bool(size_t place, D88Image* image, PlanReading& reading)>;
-RunPlan PlanRun(const std::vector<std::string>& paths, uint8_t* buffer,
-                const ImageVisit& visit);
+
+// Finds the files the cut would write over an image given, into `folder` (empty:
+// the current one): each name it writes, looked up once, against the files the
+// images are (RunPlan::overwrites).
+void FindOverwrites(RunPlan& plan, const std::string& folder = "");
 
 // The verdict of `plan`: without a record, what the cut will do if every file
 // can be written; with the record of the cut, what it did.

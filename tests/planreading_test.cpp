@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,11 +20,13 @@ namespace {
 constexpr char kChanged[] =
     "the file changed while it was being read; give it again once nothing writes it";
 
-// A visit that reads every disk of each image into `buffer`, as d88info does,
-// and calls `between` once the first image is read.
-ImageVisit ReadEveryDisk(uint8_t* buffer, const std::function<void()>& between) {
-  return [buffer, between](size_t place, D88Image* image, PlanReading& reading) {
-    if (image != nullptr) {
+// Reads every disk of each image into `buffer`, as d88info does, and calls
+// `between` once the first image is read.
+RunPlan ReadEveryDisk(const std::vector<std::string>& paths, uint8_t* buffer,
+                      const std::function<void()>& between) {
+  PlanReading reading(paths, buffer);
+  for (size_t place = 0; place < reading.Plan().images.size(); ++place) {
+    if (D88Image* image = reading.Open(place)) {
       for (int32_t index = 0; index < image->GetDiskCount(); ++index) {
         int32_t counter = 0;
         DiskDiagnosis disk = DiagnoseDisk(*image, index, counter, buffer);
@@ -31,8 +34,8 @@ ImageVisit ReadEveryDisk(uint8_t* buffer, const std::function<void()>& between) 
       }
     }
     if (place == 0) between();
-    return true;
-  };
+  }
+  return reading.Finish();
 }
 
 TEST(PlanReadingTest, AnImageThatChangesIsSaid) {
@@ -64,9 +67,8 @@ TEST(PlanReadingTest, AnImageThatChangesIsSaid) {
     ScratchFolder folder;
     ASSERT_TRUE(WriteBytes(folder / "a.d88", disk1));
     ASSERT_TRUE(WriteBytes(folder / "b.d88", disk2));
-    const RunPlan plan =
-        PlanRun({folder / "b.d88", folder / "a.d88"}, buffer,
-                ReadEveryDisk(buffer, [&c, &folder] { c.change(folder); }));
+    const RunPlan plan = ReadEveryDisk({folder / "b.d88", folder / "a.d88"}, buffer,
+                                       [&c, &folder] { c.change(folder); });
     ASSERT_EQ(plan.images.size(), 2u);
     EXPECT_EQ(plan.images[1].changed, c.why != NothingWhy::none);
     const Verdict verdict = Decide(plan);

@@ -237,13 +237,12 @@ class Job {
     this.headline = Element('p', { class: 'headline', tabindex: '-1' }, StoryWords(first));
     if (plan.verdict.code !== 'all_cut') this.headline.classList.add('trouble');
     const part = [this.headline];
-    const links = [];
     this.filelinks = [];
     if (cut.files.length) {
       // Named after the set's first image.
       const zipname = ZipName(plan.plan.images[0].path);
       const all = Element('a', { download: zipname, class: 'all' }, Words('saveall', { name: zipname }));
-      links.push([all, cut.zip]);
+      all.href = URL.createObjectURL(cut.zip);
       part.push(Element('p', { class: 'save' }, all));
     }
     for (const line of rest) part.push(Element('p', {}, StoryWords(line)));
@@ -266,19 +265,32 @@ class Job {
           Element('th', { scope: 'col', class: 'size' }, Words('size')), Element('td', {}))),
         Element('tbody', {}, ...rows)));
     }
-    Link(links);
     this.result.replaceChildren(...part);
     // Both on the screen: "Save all" first, then the headline above it, each
-    // scrolled no further than it needs.
+    // scrolled no further than it needs. In the next frame, once laid out as it
+    // would be anyway: asked now, the scroll would lay out every file's row at
+    // once, with the page's thread waiting.
+    const headline = this.headline;
     const save = this.result.querySelector('.save');
-    if (save) save.scrollIntoView({ block: 'nearest' });
-    this.headline.scrollIntoView({ block: 'nearest' });
-    this.headline.focus({ preventScroll: true });
+    requestAnimationFrame(() => {
+      if (save) save.scrollIntoView({ block: 'nearest' });
+      headline.scrollIntoView({ block: 'nearest' });
+    });
+    headline.focus({ preventScroll: true });
   }
 
-  // Each file's link gets its Blob, which comes after the result.
+  // The files' bytes, which come after the result as one Blob: each link takes
+  // its file's part, and its address, when it is shown or about to be used, not
+  // all of them at once (an address costs the page's thread a fraction of a
+  // millisecond, and a large image gives hundreds of files).
   Files(message) {
-    Link(this.filelinks.map((link, k) => [link, message.blobs[k]]));
+    const cut = this.cut;
+    let start = 0;
+    this.filelinks.forEach((link, k) => {
+      const end = start + cut.files[k].size;
+      Offer(link, message.blob, start, end);
+      start = end;
+    });
     this.filelinks = null;
   }
 
@@ -316,13 +328,31 @@ class Job {
   }
 }
 
-// Each link gets its address a few dozen at a time: an address costs the page's
-// thread a fraction of a millisecond, and a large image gives hundreds of files.
-async function Link(links) {
-  for (let i = 0; i < links.length; ++i) {
-    if (i && i % 50 === 0) await new Promise((resolve) => setTimeout(resolve));
-    links[i][0].href = URL.createObjectURL(links[i][1]);
+// The links of files whose address is made when they come into view.
+const offered = new WeakMap();
+const inview = 'IntersectionObserver' in self ? new IntersectionObserver((entries) => {
+  for (const entry of entries) if (entry.isIntersecting) Address(entry.target);
+}) : null;
+
+// Gives `link` the bytes from `start` to `end` of `blob`, its address made when
+// it comes into view or is about to be followed, whichever is first. Until then
+// it points at the page's own top, so that it can be reached with the keyboard.
+function Offer(link, blob, start, end) {
+  offered.set(link, { blob, start, end });
+  link.href = '#';
+  for (const kind of ['focus', 'pointerdown', 'click', 'contextmenu']) {
+    link.addEventListener(kind, () => Address(link), { capture: true });
   }
+  if (inview) inview.observe(link);
+  else Address(link);
+}
+
+function Address(link) {
+  const bytes = offered.get(link);
+  if (!bytes) return;
+  offered.delete(link);
+  if (inview) inview.unobserve(link);
+  link.href = URL.createObjectURL(bytes.blob.slice(bytes.start, bytes.end, 'application/octet-stream'));
 }
 
 // The worker is made from its inline source: a page opened from disk may load no

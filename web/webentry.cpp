@@ -1,6 +1,7 @@
-// The page's calls into the programs. Each is a program's whole run, as its
-// command line would start it, over the images the page has put in place: the
-// same code, the same messages and the same files as the programs give.
+// The page's calls into the programs, over the images the page has put in place:
+// d88info's run as its command line would start it, then tarvisk's cut of the
+// same images carried out on the plan d88info made, so that each image is read
+// once: the same code, the same messages and the same files as the programs give.
 #include <emscripten/emscripten.h>
 
 #include <string>
@@ -36,30 +37,33 @@ class Arguments {
   std::vector<char*> pointers;
 };
 
-// The last cut's plan as JSON, for the page to render.
+// The plan d88info's view made, kept for the cut that carries it out, and that
+// cut's plan as JSON, for the page to render.
+RunPlan shown;
 std::string plan;
 
 }  // namespace
 
 extern "C" {
 
-// tarvisk over the images NAME... in `folder`, into the current directory: the
-// files a person gave together, cut as one set, as tarvisk cuts several images;
-// returns its exit status. Its plan, with the images named as the page names
-// them, is kept for CutPlan.
-EMSCRIPTEN_KEEPALIVE int CutImages(const char* folder, int count, const char* names) {
-  Arguments arguments({"tarvisk"}, count, names);
-  std::vector<std::string> given;
-  for (int i = 1; i < arguments.Count(); ++i) given.push_back(arguments.Values()[i]);
-  std::vector<std::string> paths = {"tarvisk"};
-  for (const std::string& name : given) paths.push_back(std::string(folder) + "/" + name);
-  std::vector<char*> argv;
-  for (std::string& path : paths) argv.push_back(path.data());
+// d88info's default view of PATH... (in the current folder, as the page names
+// them), for a cut into `folder`: its exit status. The plan it made while it read
+// the images is kept for CutShown, so that each image is read once. After "--" a
+// name that starts like an option is still an image.
+EMSCRIPTEN_KEEPALIVE int ShowImages(int count, const char* paths, const char* folder) {
+  Arguments arguments({"d88info", "--"}, count, paths);
+  shown = RunPlan();
+  return RunInfoForCut(arguments.Count(), arguments.Values(), folder, shown);
+}
+
+// tarvisk's cut of the images ShowImages read, carried out on its plan into the
+// current directory, as tarvisk cuts several images given together: the same
+// lines and the same files; returns its exit status. Nothing is read again.
+EMSCRIPTEN_KEEPALIVE int CutShown() {
   CutReport report;
-  const int status = RunCutter(static_cast<int>(argv.size()), argv.data(), report);
-  // The story names the images by the plan's paths: as the page names them.
-  for (PlannedImage& image : report.plan.images)
-    image.path = given[static_cast<size_t>(image.given)];
+  report.plan = std::move(shown);
+  shown = RunPlan();
+  const int status = CarryOut(report);
   plan.clear();
   JsonWriter json(plan);
   json.BeginObject();
@@ -70,15 +74,8 @@ EMSCRIPTEN_KEEPALIVE int CutImages(const char* folder, int count, const char* na
   return status;
 }
 
-// The plan of the last CutImages, as JSON in UTF-8.
+// The plan of the last CutShown, as JSON in UTF-8.
 EMSCRIPTEN_KEEPALIVE const char* CutPlan() {
   return plan.c_str();
-}
-
-// d88info's default view of PATH...; returns its exit status. After "--" a name
-// that starts like an option is still an image.
-EMSCRIPTEN_KEEPALIVE int ShowImages(int count, const char* paths) {
-  Arguments arguments({"d88info", "--"}, count, paths);
-  return RunInfo(arguments.Count(), arguments.Values());
 }
 }

@@ -343,10 +343,10 @@ function PathList(paths) {
   return Uint8Array.from(paths.flatMap((path) => [...encoder.encode(path), 0]));
 }
 
-// The cut with its plan, then d88info's view, each sent as soon as it is done, so
-// that the files are offered while d88info still works. The images of a job are
-// cut as one set, as tarvisk cuts several images; d88info tells of each. A
-// folder among them is a folder for the programs too, and they say so.
+// d88info's view, whose walk makes the plan, then the cut carried out on it: the
+// cut with its plan, its files and the view are sent in that order. The images of
+// a job are cut as one set, as tarvisk cuts several images; d88info tells of each.
+// A folder among them is a folder for the programs too, and they say so.
 async function Run(module, job) {
   const FS = module.FS;
   FS.mount(FS.filesystems.WORKERFS, {
@@ -362,11 +362,17 @@ async function Run(module, job) {
     const names = job.images.map((image) => image.name);
     const direct = blocks.ReadDirectly(job.images.map((image) => image.file));
     postMessage({ type: 'reads', id: job.id, direct });
+    // d88info's view first, from the images' folder, so that what it says of them
+    // names them as the page does: its walk is the plan's, and the cut that
+    // follows writes what it read, reading nothing again.
+    FS.chdir('/image');
     progress = new Progress(job.id, 'cut');
+    const info = await Capturing(kInfoLimit, null, () => module.ccall('ShowImages', 'number',
+      ['number', 'array', 'string'], [names.length, PathList(names), folder], { async: true }));
+    FS.chdir(folder);
     const lines = new Lines(job.id);
     const cut = await Capturing(kCutLimit, (line) => lines.Add(line),
-      () => module.ccall('CutImages', 'number', ['string', 'number', 'array'],
-        ['/image', names.length, PathList(names)], { async: true }));
+      () => module.ccall('CutShown', 'number', [], [], { async: true }));
     const plan = JSON.parse(module.ccall('CutPlan', 'string', [], []));
     const files = TakeFiles(FS, folder);
     // Stored, not deflated: the zip is written and saved on this computer, and
@@ -379,19 +385,14 @@ async function Run(module, job) {
       files: files.map((file) => ({ name: file.name, size: file.bytes.length })),
       zip: zip && new Blob([zip], { type: 'application/zip' }),
     });
-    // Each file's own Blob follows the result with "Save all": a Blob costs
-    // Chromium half a millisecond, and a large image gives hundreds of files.
-    // They are made here, off the page's thread.
+    // The files' bytes follow the result with "Save all", as one Blob in the
+    // order of the files: a Blob each cost Chromium half a millisecond, and a
+    // large image gives hundreds of files. The page slices a file's own from it
+    // when its link is shown or used.
     if (files.length) {
       postMessage({ type: 'files', id: job.id,
-        blobs: files.map((file) => new Blob([file.bytes], { type: 'application/octet-stream' })) });
+        blob: new Blob(files.map((file) => file.bytes), { type: 'application/octet-stream' }) });
     }
-    // From the images' folder, so that what d88info says of them names them as
-    // the page does.
-    FS.chdir('/image');
-    progress = new Progress(job.id, 'info');
-    const info = await Capturing(kInfoLimit, null, () => module.ccall('ShowImages', 'number',
-      ['number', 'array'], [names.length, PathList(names)], { async: true }));
     postMessage({ type: 'info', id: job.id, info, read: blocks.read });
   } finally {
     current = null;
