@@ -132,6 +132,18 @@ bool CutRun::Cut() {
   return !writefailed;
 }
 
+// Whether `path` is a pattern the program expanded and found nothing for: on
+// Windows, where no name holds `*` or `?`. Elsewhere the shell expands them, and a
+// name may hold either.
+bool Wildcard(const std::string& path) {
+#ifdef _WIN32
+  return path.find_first_of("*?") != std::string::npos;
+#else
+  (void)path;
+  return false;
+#endif
+}
+
 // Says on standard error why a plan cuts nothing before anything is cut: the
 // images that cannot be opened, each with the fixed message; else the
 // verdict's reasons, then its headline.
@@ -140,8 +152,9 @@ void SayNothingCut(const RunPlan& plan, const Verdict& verdict) {
   if (verdict.why == NothingWhy::unopened) {
     for (const PlannedImage& image : plan.images) {
       if (image.failure.kind == OpenFailure::Kind::none) continue;
-      // Among several images, the message says which.
-      if (several) WriteText(stderr, ShownPath(image.path) + ": ");
+      // Among several images, the message says which; so it does of a wildcard
+      // that matched nothing, which no one typed as a name.
+      if (several || Wildcard(image.path)) WriteText(stderr, ShownPath(image.path) + ": ");
       WriteShiftJis(stderr, kCannotOpen);
     }
     return;

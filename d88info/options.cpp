@@ -8,7 +8,7 @@ const char kInfoHelp[] =
     "Usage: d88info [--brief | --json] [--tracks] [--] d88file...\n"
     "Shows what D88 image files hold, what tarvisk would cut from each disk, and\n"
     "why a file would not be cut. tarvisk cuts several images given together as one\n"
-    "set, in the order of their names.\n"
+    "set: the image that holds Disk 1 first, whatever the names.\n"
     "\n"
     "  --brief    one line per disk: path, disk, what tarvisk makes of it, files\n"
     "  --json     one JSON document for all the images\n"

@@ -101,6 +101,10 @@ std::vector<std::wstring> ExpandWildcards(const std::vector<std::wstring>& argum
     std::vector<std::wstring> paths;
     if (pattern.find_first_of(L"*?") != std::wstring::npos)
       paths = Matching(argument.substr(0, start), pattern);
+    // A name that starts like an option is still an image: named from the current
+    // folder, so that no option is read from it.
+    for (std::wstring& path : paths)
+      if (options && start == 0 && !path.empty() && path[0] == L'-') path = L".\\" + path;
     if (paths.empty())
       expanded.push_back(argument);
     else

@@ -11,7 +11,8 @@
 // (any run of characters) or `?` (any one) replaced by the names it matches in
 // its folder, sorted by name regardless of case, the folder part kept as typed. A
 // path that matches nothing stays as given, and fails as a missing file would.
-// Options (`-...` and `/?` before `--`) stay as they are. Hidden and system files, and
+// Options (`-...` and `/?` before `--`) stay as they are, and a name matched there
+// that starts with `-` is given as `.\-...`, never taken for one. Hidden and system files, and
 // "." and "..", are not matched, as a command prompt lists none of them.
 std::vector<std::wstring> ExpandWildcards(const std::vector<std::wstring>& arguments);
 #endif

@@ -34,6 +34,8 @@ constexpr SayRow kRows[] = {
      "ファイルを|読めません"},
     {Say::giventwice, "given_twice", "image other", "the same file as {other}; read once",
      "{other} と|同じ|ファイルです。|1 回だけ|読みます"},
+    {Say::givenagain, "given_again", "image", "given again; read once",
+     "もう一度|渡されました。|1 回だけ|読みます"},
     {Say::changed, "changed", "image",
      "the file changed while it was being read; give it again once nothing writes it",
      "読んでいる|間に|ファイルが|変わりました。|書き込みが|終わってから、|もう一度|"
@@ -75,11 +77,12 @@ constexpr SayRow kRows[] = {
      "{n} file{s} could not be read whole, as the disk is damaged: {files}",
      "ディスクが|壊れていて、|{n} 個の|ファイルを|最後まで|読めません: {files}"},
     {Say::unwritten, "unwritten", "n",
-     "{n} file{s} could not be written into the output folder (see the messages "
-     "above); make sure it is not read-only and has room, then cut again",
-     "{n} "
-     "個の|ファイルを|出力先フォルダに|書き込めませんでした（上の|メッセージを|参照）。|"
-     "読み取り専用でないか、|空きが|あるかを|確かめて、|もう一度|切り出してください"},
+     "{n} file{s} could not be written (see the messages above); make sure the "
+     "output folder, and any file of that name in it, can be written and that the "
+     "disk has room, then cut again",
+     "{n} 個の|ファイルを|書き込めませんでした（上の|メッセージを|参照）。|"
+     "出力先フォルダと、|そこに|ある|同じ|名前の|ファイルに|書き込めるか、|"
+     "ディスクに|空きが|あるかを|確かめて、|もう一度|切り出してください"},
     {Say::nodisk1, "no_disk1", "",
      "Disk 2 is cut without Disk 1, so its music files start at MUS00; give the images "
      "of "
@@ -128,7 +131,7 @@ std::string Filled(const char* text, const SayFields& fields, bool english) {
   return filled;
 }
 
-Say SayWhy(ImageWhy why, const PlannedImage& image) {
+Say SayWhy(ImageWhy why, const RunPlan& plan, const PlannedImage& image) {
   switch (why) {
     case ImageWhy::gives:
       break;
@@ -145,7 +148,10 @@ Say SayWhy(ImageWhy why, const PlannedImage& image) {
     case ImageWhy::unreadable:
       return Say::unreadable;
     case ImageWhy::giventwice:
-      return Say::giventwice;
+      // The same spelling twice needs no name for its first.
+      return plan.images[static_cast<size_t>(image.sameas)].path == image.path
+                 ? Say::givenagain
+                 : Say::giventwice;
     case ImageWhy::changed:
       return Say::changed;
     case ImageWhy::copy:
@@ -174,7 +180,7 @@ std::string ShownPath(const std::string& path) {
 
 // Why `image` gives nothing, with its fields.
 Sentence WhySentence(const RunPlan& plan, const PlannedImage& image, bool named) {
-  Sentence sentence = {SayWhy(WhyImage(image), image), {}, named};
+  Sentence sentence = {SayWhy(WhyImage(image), plan, image), {}, named};
   SayFields& fields = sentence.fields;
   fields.image = ShownPath(image.path);
   fields.size = image.size;

@@ -26,7 +26,8 @@ enum class Say {
   folder,
   special,
   unreadable,
-  giventwice,  // {other}: the image it repeats
+  giventwice,  // {other}: the image it repeats, spelt another way
+  givenagain,  // the same path given again
   changed,
   copy,        // {kind}, {other}
   differs,     // {kind}, {other}

@@ -863,6 +863,35 @@ TEST_F(CutterTest, ImagesNamedInAnyScript) {
 // Standard output that cannot be written: every file is still cut, and the run
 // says so and ends with status 1. Read by `head -c1`, 64 disks' lines go on long
 // after the reader has gone; SIGPIPE is at its default, as a shell leaves it.
+// On Windows the program expands a wildcard itself, as a command prompt passes it
+// on as typed: the names it matches are the images, in their order, a name that
+// starts like an option among them; a pattern that matches nothing is named.
+TEST_F(CutterTest, ExpandsWildcardsOnWindows) {
+  if (!kWindows) GTEST_SKIP() << "here the shell expands wildcards, not the program";
+  const DiskBuilder disk1 = CompactSetDisk(1), disk2 = CompactSetDisk(2);
+  auto prepare = [&](const ScratchFolder& f) {
+    ASSERT_TRUE(WriteBytes(f / "-one.d88", disk1.Build()));
+    ASSERT_TRUE(WriteBytes(f / "two.D88", disk2.Build()));
+    ASSERT_TRUE(WriteBytes(f / "two.txt", disk2.Build()));
+  };
+  ScratchFolder expanded, listed;
+  prepare(expanded);
+  prepare(listed);
+  const RunResult fromwildcard = RunTool("tarvisk", {"*.d88"}, expanded.Path());
+  const RunResult fromnames = RunTool("tarvisk", {".\\-one.d88", "two.D88"}, listed.Path());
+  EXPECT_EQ(fromwildcard.status, 0);
+  EXPECT_EQ(fromwildcard.out, fromnames.out);
+  EXPECT_EQ(fromwildcard.err, "");
+  EXPECT_EQ(expanded.Files(), listed.Files());
+  EXPECT_EQ(expanded.Files().size(), 3u + 16u);
+
+  ScratchFolder none;
+  const RunResult nothing = RunTool("tarvisk", {"none*.d88"}, none.Path());
+  EXPECT_EQ(nothing.status, 1);
+  EXPECT_EQ(nothing.out, "");
+  EXPECT_EQ(nothing.err, "none*.d88: " + kCannotOpen);
+}
+
 TEST_F(CutterTest, LostProgressLinesAreAFailure) {
   if (kWindows) GTEST_SKIP() << "standard output is a file here";
   const std::string lost = Line("cannot write standard output");

@@ -989,15 +989,18 @@ TEST_F(D88InfoTest, ExpandsWildcardsOnWindows) {
   const std::string japanese = kImageNames[0];
   // "a" sorts before "B" only when case is ignored.
   for (const std::string& name : {std::string("B.D88"), std::string("a.d88"), japanese,
-                                  std::string("a.txt"), std::string("a.d88.bak")})
+                                  std::string("a.txt"), std::string("a.d88.bak"),
+                                  std::string("-dash.d88")})
     ASSERT_TRUE(WriteBytes(folder / name, disk.Build()));
   ASSERT_EQ(mkdir((folder / "sub").c_str(), 0755), 0);
   ASSERT_TRUE(WriteBytes(folder / "sub/c.d88", disk.Build()));
   ASSERT_TRUE(WriteBytes(folder / "sub/cc.d88", disk.Build()));
 
   RunResult expanded = Info(folder, {"--brief", "*.d88", "sub/?.d88", "none*.d88"});
-  RunResult listed =
-      Info(folder, {"--brief", "a.d88", "B.D88", japanese, "sub/c.d88", "none*.d88"});
+  // A name that starts like an option is an image all the same, named from the
+  // current folder.
+  RunResult listed = Info(folder, {"--brief", ".\\-dash.d88", "a.d88", "B.D88", japanese,
+                                   "sub/c.d88", "none*.d88"});
   EXPECT_EQ(expanded.status, 1);
   EXPECT_EQ(expanded.out, listed.out);
   EXPECT_EQ(expanded.err, listed.err);
@@ -1389,7 +1392,7 @@ TEST_F(D88InfoTest, ImagesListedAsTheSetIsCut) {
             WithLineEnds("image: set.d88\n") + set + WithLineEnds("image: set.d88\n") +
                 again +
                 WithLineEnds("tarvisk: 16 files cut.\n"
-                             "tarvisk: set.d88: the same file as set.d88; read once.\n"));
+                             "tarvisk: set.d88: given again; read once.\n"));
 
   // Disk 1's image first, whatever the names and the order given.
   const std::string program = Info(folder, {"Program disk.d88"}).out;

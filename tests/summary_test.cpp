@@ -287,8 +287,8 @@ TEST(SummaryTest, SaysWhatTheRunDid) {
        {{"set.d88", SetImage()}, Again("set.d88")},
        0,
        "16 個のファイルを切り出しました。 / 16 files cut.\n" + kFolder +
-           "set.d88: set.d88 と同じファイルです。1 回だけ読みます。\n"
-           "set.d88: the same file as set.d88; read once.\n"},
+           "set.d88: もう一度渡されました。1 回だけ読みます。\n"
+           "set.d88: given again; read once.\n"},
       {"Disk 1 in two images, the same files",
        {{"a.d88", disk1}, {"b.d88", disk1}, {"c.d88", disk2}},
        0,
@@ -310,13 +310,12 @@ TEST(SummaryTest, SaysWhatTheRunDid) {
        {{"set.d88", Concat({disk2})}},
        1,
        "9 個のファイルを切り出しました。 / 9 files cut.\n" + kFolder +
-           "1 "
-           "個のファイルを出力先フォルダに書き込めませんでした（上のメッセージを参照）。"
-           "\n"
-           "読み取り専用でないか、空きがあるかを確かめて、もう一度切り出してください。\n"
-           "1 file could not be written into the output folder (see the messages "
-           "above);\n"
-           "make sure it is not read-only and has room, then cut again.\n" +
+           "1 個のファイルを書き込めませんでした（上のメッセージを参照）。\n"
+           "出力先フォルダと、そこにある同じ名前のファイルに書き込めるか、ディスクに空きが\n"
+           "あるかを確かめて、もう一度切り出してください。\n"
+           "1 file could not be written (see the messages above); make sure the output\n"
+           "folder, and any file of that name in it, can be written and that the disk has\n"
+           "room, then cut again.\n" +
            kNoDisk1,
        "MUS00"},
   };

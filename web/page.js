@@ -140,7 +140,10 @@ function MessageText(bytes) {
 
 function MessageLine(line) {
   const text = MessageText(line.bytes).replace(/\r?\n$/, '');
-  return Element('li', { class: line.stream ? 'error' : 'out' }, Element('span', {}, text));
+  // tarvisk's fixed messages are Japanese, its other lines English: each says
+  // which, for a reader's voice and for the fonts.
+  const lang = /[^\x00-\x7f]/.test(text) ? 'ja' : 'en';
+  return Element('li', { class: line.stream ? 'error' : 'out', lang }, Element('span', {}, text));
 }
 
 // A line of the run's story, as the plan gives it in the page's language; in
@@ -249,7 +252,8 @@ class Job {
     if (plan.plan.images.length > 1) {
       part.push(Element('p', { class: 'set' }, Words('set', { count: plan.plan.images.length })),
         Element('ol', { class: 'order' }, ...plan.plan.images.map((image) =>
-          Element('li', {}, image.path + ' (' +
+          // A folder has no size worth telling.
+          Element('li', {}, this.images[image.given].folder ? image.path : image.path + ' (' +
             Text('bytes', { count: Bytes(this.images[image.given].size) }) + ')'))));
     }
     if (cut.files.length) {
