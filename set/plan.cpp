@@ -221,16 +221,19 @@ class Numbering {
   }
   void Image(int32_t place) {
     at = place;
-    disk2 = false;
+    disk1 = disk2 = false;
     for (size_t& count : seen) count = 0;
   }
   // Numbers `disk`, the next disk of the set of the image at `at`.
   void Disk(RunPlan& plan, PlannedDisk& disk) {
     const DiskKind kind = disk.kind;
     const int slot = static_cast<int>(kind);
-    if (kind == DiskKind::disk2) disk2 = true;
-    if (kind == DiskKind::disk1 && disk2) {
-      plan.odds.push_back({OddCode::disk2first, at, -1, kind});
+    // Said of a Disk 2 before the image's first Disk 1 only: in an image holding
+    // the set twice, Disk 1 comes first.
+    if (kind == DiskKind::disk2 && !disk1) disk2 = true;
+    if (kind == DiskKind::disk1) {
+      if (disk2) plan.odds.push_back({OddCode::disk2first, at, -1, kind});
+      disk1 = true;
       disk2 = false;
     }
     const size_t place = seen[slot]++;
@@ -261,6 +264,8 @@ class Numbering {
     const int two = static_cast<int>(DiskKind::disk2);
     if (first[two] >= 0 && first[one] < 0)
       plan.odds.push_back({OddCode::nodisk1, first[two], -1, DiskKind::disk2});
+    if (first[one] >= 0 && first[two] < 0)
+      plan.odds.push_back({OddCode::nodisk2, first[one], -1, DiskKind::disk1});
   }
 
  private:
@@ -277,7 +282,8 @@ class Numbering {
   std::vector<Original> originals[3];  // its disks of each kind, in file order
   int32_t counter = 0;
   int32_t at = 0;
-  bool disk2 = false;
+  bool disk1 = false;  // the image's disks so far hold a Disk 1
+  bool disk2 = false;  // ... a Disk 2 before any Disk 1
   size_t seen[3] = {0, 0, 0};  // by DiskKind: the image's disks of the kind so far
 };
 

@@ -104,6 +104,7 @@ enum class OddCode {
   giventwice,     // `image` is the path of `other`, given again: read once
   samedisk,       // `image` holds the same `kind` as `other`, file for file: cut once
   differingdisk,  // `image` holds the same `kind` as `other` with other files
+  nodisk2,        // Disk 1 without any Disk 2: the music files on Disk 2 are not cut
 };
 struct Odd {
   OddCode code;

@@ -16,10 +16,10 @@ constexpr const char* kImageWhyWords[] = {
 static_assert(sizeof kImageWhyWords / sizeof kImageWhyWords[0] ==
                   static_cast<size_t>(ImageWhy::damaged) + 1,
               "a word for every reason an image gives nothing");
-constexpr const char* kOddWords[] = {"no_disk1", "disk2_first", "given_twice",
-                                     "same_disk", "differing_disk"};
+constexpr const char* kOddWords[] = {"no_disk1",  "disk2_first",    "given_twice",
+                                     "same_disk", "differing_disk", "no_disk2"};
 static_assert(sizeof kOddWords / sizeof kOddWords[0] ==
-                  static_cast<size_t>(OddCode::differingdisk) + 1,
+                  static_cast<size_t>(OddCode::nodisk2) + 1,
               "a word for every oddity");
 constexpr const char* kVerdictWords[] = {"usage", "all_cut", "some_cut", "nothing_cut"};
 static_assert(sizeof kVerdictWords / sizeof kVerdictWords[0] ==

@@ -89,6 +89,11 @@ constexpr SayRow kRows[] = {
      "Disk 1 and Disk 2 together to number them as one set",
      "Disk 1 なしで |Disk 2 を|切り出すので、|曲データの|番号は MUS00 から|始まります。|"
      "Disk 1 と Disk 2 の|イメージを|一緒に|渡すと、|2 枚を|通して|番号が|付きます"},
+    {Say::nodisk2, "no_disk2", "n",
+     "Disk 2's {n} music files are on the other disk of the set; give the images of "
+     "Disk 1 and Disk 2 together to cut them all",
+     "Disk 2 の |{n} 個の|曲データは、|もう 1 枚の|ディスクに|あります。|Disk 1 と "
+     "Disk 2 の|イメージを|一緒に|渡すと、|すべて|切り出せます"},
     {Say::disk2first, "disk2_first", "image",
      "a Disk 2 comes before Disk 1 in it, so Disk 2's music files are numbered first",
      "Disk 2 が |Disk 1 より|前に|あるため、|Disk 2 の|曲データから|番号が|付きます"},
@@ -364,6 +369,10 @@ void TellStory(const RunPlan& plan, const Verdict& verdict,
     for (const Odd& odd : plan.odds) {
       if (odd.code == OddCode::nodisk1) {
         tell({Say::nodisk1, {}, false});
+      } else if (odd.code == OddCode::nodisk2) {
+        Sentence sentence = {Say::nodisk2, {}, false};
+        sentence.fields.n = MusicFileCount(DiskKind::disk2);
+        tell(sentence);
       } else if (odd.code == OddCode::disk2first) {
         Sentence sentence = {Say::disk2first, {}, true};
         sentence.fields.image =

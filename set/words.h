@@ -45,6 +45,7 @@ enum class Say {
   unread,         // {image}, {n}, {files}: files of it not read whole
   unwritten,      // {n}: files read whole but not written
   nodisk1,        // Disk 2 without Disk 1
+  nodisk2,        // {n}: Disk 1 without Disk 2, which holds {n} music files
   disk2first,     // {image}: Disk 2 before Disk 1 inside it
   count,
 };

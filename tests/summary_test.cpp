@@ -25,6 +25,11 @@ const std::string kFolder = "出力先フォルダ / Output folder: C:\\cut\n";
 const std::string kSeeWhy =
     "イメージを d88info.exe にドロップすると、理由が分かります。\n"
     "Drop the image onto d88info.exe to see why.\n";
+const std::string kNoDisk2 =
+    "Disk 2 の 10 個の曲データは、もう 1 枚のディスクにあります。Disk 1 と Disk 2 の\n"
+    "イメージを一緒に渡すと、すべて切り出せます。\n"
+    "Disk 2's 10 music files are on the other disk of the set; give the images of\n"
+    "Disk 1 and Disk 2 together to cut them all.\n";
 const std::string kNoDisk1 =
     "Disk 1 なしで Disk 2 を切り出すので、曲データの番号は MUS00 から始まります。\n"
     "Disk 1 と Disk 2 のイメージを一緒に渡すと、2 枚を通して番号が付きます。\n"
@@ -172,6 +177,16 @@ TEST(SummaryTest, SaysWhatTheRunDid) {
        {{"Disk 2.d88", disk2}},
        0,
        "10 個のファイルを切り出しました。 / 10 files cut.\n" + kFolder + kNoDisk1},
+      {"Disk 1 alone",
+       {{"Disk 1.d88", disk1}},
+       0,
+       "6 個のファイルを切り出しました。 / 6 files cut.\n" + kFolder + kNoDisk2},
+      // Each disk in its turn, the later files of a name replacing the earlier: the
+      // set's Disk 2 comes after its Disk 1, and nothing is said of the order.
+      {"the set twice in one image",
+       {{"set.d88", Concat({disk1, disk2, disk1, disk2})}},
+       0,
+       "32 個のファイルを切り出しました。 / 32 files cut.\n" + kFolder},
       {"Disk 2 with Disk 1 after it in one image",
        {{"set.d88", Concat({disk2, disk1})}},
        0,
@@ -251,7 +266,7 @@ TEST(SummaryTest, SaysWhatTheRunDid) {
            "読めません: MUS00, MUS01。\n"
            "set.d88: 2 files could not be read whole, as the disk is damaged: MUS00, "
            "MUS01.\n" +
-           kSeeWhy},
+           kNoDisk2 + kSeeWhy},
       {"a missing image",
        {Missing("set.d88")},
        1,
