@@ -41,7 +41,7 @@ class CutRun {
     if (!WriteText(stdout, utf8)) outputlost = true;
   }
   void CutImage(size_t at);
-  void CutDisk(const PlannedDisk& disk);
+  void CutDisk(size_t at, const PlannedDisk& disk);
   void CutFile(const std::string& name, const uint8_t* bytes, int32_t size);
 
   const RunPlan& plan;
@@ -78,8 +78,8 @@ void CutRun::CutFile(const std::string& name, const uint8_t* bytes, int32_t size
 }
 
 // Exactly the files read whole when planned are written, from the bytes read
-// then: the image is not read again.
-void CutRun::CutDisk(const PlannedDisk& disk) {
+// then, here or in the copy that reads them whole: no image is read again.
+void CutRun::CutDisk(size_t at, const PlannedDisk& disk) {
   const DiskKind kind = disk.kind;
   Say(kind == DiskKind::disk1 ? kDisk1 : kDisk2);
   if (!disk.Cut()) {
@@ -90,15 +90,22 @@ void CutRun::CutDisk(const PlannedDisk& disk) {
     return;
   }
   for (int32_t i = 0; i < disk.filecount; ++i) {
-    if (!disk.Whole(i)) continue;
-    const uint8_t* bytes = plan.FileBytes(disk, i);
+    if (!disk.Given(i)) continue;
+    int32_t from = 0;
+    const PlannedDisk* source = plan.Source(at, disk, i, from);
+    const uint8_t* bytes = source != nullptr ? plan.FileBytes(*source, i) : nullptr;
     if (bytes == nullptr) {
-      // A plan that cuts a disk keeps its bytes; no run comes here.
+      // A plan that cuts a file keeps its bytes; no run comes here.
       ++record.unwritten;
       writefailed = true;
       continue;
     }
     CutFile(disk.FileName(i), bytes, PlaceOfFile(kind, i).size);
+    if (source != &disk) {
+      char line[96];
+      std::snprintf(line, sizeof line, kCutFrom, static_cast<int>(from + 1));
+      Tell(line);
+    }
   }
 }
 
@@ -118,7 +125,7 @@ void CutRun::CutImage(size_t at) {
     Tell(line);
     return;
   }
-  for (const PlannedDisk& disk : image.set) CutDisk(disk);
+  for (const PlannedDisk& disk : image.set) CutDisk(at, disk);
 }
 
 bool CutRun::Cut() {

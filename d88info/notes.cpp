@@ -261,13 +261,13 @@ std::string NoteText(const Note& note) {
       return Format("the same file as image %lld: tarvisk reads it once", a + 1);
     case NoteCode::samedisk:
       return Format(
-          "the same %s as disk %lld of image %lld, file for file: tarvisk cuts it from "
-          "there",
+          "a copy of the %s that is disk %lld of image %lld: tarvisk cuts each file "
+          "once, from the first copy that reads it whole",
           note.text.c_str(), b, a + 1);
     case NoteCode::differingdisk:
       return Format(
-          "%s is also disk %lld of image %lld, with other files: tarvisk cuts nothing "
-          "until only one of them is given",
+          "%s is also disk %lld of image %lld, where a file reads whole with other "
+          "bytes: tarvisk cuts nothing until only one of them is given",
           note.text.c_str(), b, a + 1);
     case NoteCode::trackcutoff:
       return Format(

@@ -25,6 +25,9 @@ constexpr char kGivenTwice[] = "the same file as image %d: read once\n";
 // After a disk's line, where the same disk of the set, file for file, was in an
 // image before: its files are cut from that image alone.
 constexpr char kCopyNotCut[] = "the same %s as in image %d: cut from there\n";
+// After the "cutting" line of a file the disk being cut does not read whole: the
+// image of the copy that reads it whole, which it is cut from.
+constexpr char kCutFrom[] = "from image %d, which reads it whole\n";
 // Progress lines that could not be written (standard output closed or full).
 constexpr char kCannotWriteOutput[] = "cannot write standard output\n";
 

@@ -82,11 +82,10 @@ void FindVersion(RunPlan& plan, Reading& reading, PlannedDisk& disk, uint8_t* bu
   int32_t& last = reading.last[kind];
   if (last >= 0 && same(versions[static_cast<size_t>(last)])) {
     disk.version = last;
-    disk.digest = versions[static_cast<size_t>(last)].digest;
     return;
   }
-  disk.digest = Digest(disk.whole, buffer, size);
-  const auto [from, to] = reading.versions[kind].equal_range(disk.digest);
+  const uint64_t digest = Digest(disk.whole, buffer, size);
+  const auto [from, to] = reading.versions[kind].equal_range(digest);
   for (auto candidate = from; candidate != to; ++candidate) {
     if (!same(versions[static_cast<size_t>(candidate->second)])) continue;
     disk.version = last = candidate->second;
@@ -94,8 +93,8 @@ void FindVersion(RunPlan& plan, Reading& reading, PlannedDisk& disk, uint8_t* bu
   }
   if (versions.size() >= kMaxVersions) return;
   disk.version = last = static_cast<int32_t>(versions.size());
-  versions.push_back({disk.whole, disk.digest, std::vector<uint8_t>(buffer, buffer + size)});
-  reading.versions[kind].emplace(disk.digest, disk.version);
+  versions.push_back({disk.whole, digest, std::vector<uint8_t>(buffer, buffer + size)});
+  reading.versions[kind].emplace(digest, disk.version);
 }
 
 // Opens `path` for `planned`, unless it was given before: by its spelling where
@@ -196,13 +195,15 @@ int32_t Rank(const PlannedImage& image) {
   return 2;
 }
 
-// Whether two disks of one kind give the same files: each read whole in both,
-// or in neither, and the same bytes where whole. Only where a run met more
-// versions than are kept does the digest stand in, and then some disk of the
-// run differs from its counterpart all the same.
-bool SameFiles(const PlannedDisk& x, const PlannedDisk& y) {
-  if (x.version >= 0 && y.version >= 0) return x.version == y.version;
-  return x.whole == y.whole && x.digest == y.digest;
+// Whether file `file` of two versions of a disk of `kind` has the same bytes.
+bool SameFile(const RunPlan& plan, DiskKind kind, int32_t one, int32_t other,
+              int32_t file) {
+  if (one == other) return true;
+  const std::vector<DiskVersion>& versions = plan.versions[KindSlot(kind)];
+  const FilePlace place = PlaceOfFile(kind, file);
+  return std::memcmp(versions[static_cast<size_t>(one)].bytes.data() + place.at,
+                     versions[static_cast<size_t>(other)].bytes.data() + place.at,
+                     static_cast<size_t>(place.size)) == 0;
 }
 
 // Numbers the music files across the set in the plan's order, and compares each
@@ -241,22 +242,28 @@ class Numbering {
       disk.firstmusic = counter;
       counter += MusicFileCount(kind);
       // By place, not by address: the plan's images do not move once numbered.
-      originals[slot].push_back({at, place});
+      Original original = {at, place, {}, {}};
+      for (int32_t i = 0; i < disk.filecount; ++i) {
+        // -2: read whole, in a version a run of too many did not keep.
+        original.reference[i] = !disk.Whole(i) ? -1 : disk.version >= 0 ? disk.version : -2;
+        original.from[i] = at;
+      }
+      originals[slot].push_back(original);
       return;
     }
-    const std::vector<Original>& kept = originals[slot];
+    std::vector<Original>& kept = originals[slot];
     // None where the first image of its kind changed before its disks were
     // read: the run cuts nothing then.
     if (kept.empty()) return;
-    const Original where = kept[place < kept.size() ? place : 0];
-    const PlannedImage& image = plan.images[static_cast<size_t>(where.image)];
-    const PlannedDisk& original = *FindNth(image, kind, where.nth);
+    Original& where = kept[place < kept.size() ? place : 0];
+    PlannedImage& image = plan.images[static_cast<size_t>(where.image)];
+    PlannedDisk& original = *FindNth(image, kind, where.nth);
     disk.copyof = first[slot];
     disk.copydisk = original.index;
     disk.firstmusic = original.firstmusic;
-    disk.differs = !SameFiles(original, disk);
-    plan.odds.push_back(
-        {disk.differs ? OddCode::differingdisk : OddCode::samedisk, at, first[slot], kind});
+    Combine(plan, at, where, original, disk);
+    plan.odds.push_back({disk.differs ? OddCode::differingdisk : OddCode::samedisk, at,
+                         disk.differs ? disk.differsfrom : first[slot], kind});
   }
   // Said last: Disk 2 without any Disk 1.
   void End(RunPlan& plan) const {
@@ -272,11 +279,38 @@ class Numbering {
   struct Original {
     int32_t image;
     size_t nth;  // its place among the image's disks of its kind
+    // For each file, the version of the first copy that reads it whole (-1:
+    // none yet), and that copy's image: what every later reading is compared with.
+    int32_t reference[kMaxDiskFiles];
+    int32_t from[kMaxDiskFiles];
   };
-  static const PlannedDisk* FindNth(const PlannedImage& image, DiskKind kind, size_t nth) {
-    for (const PlannedDisk& disk : image.set)
+  static PlannedDisk* FindNth(PlannedImage& image, DiskKind kind, size_t nth) {
+    for (PlannedDisk& disk : image.set)
       if (disk.kind == kind && nth-- == 0) return &disk;
     return &image.set.front();
+  }
+  // Compares each file the copy `disk` reads whole with the first reading of it,
+  // or makes it the first, which the cut disk `original` then takes it from.
+  static void Combine(const RunPlan& plan, int32_t at, Original& where,
+                      PlannedDisk& original, PlannedDisk& disk) {
+    for (int32_t i = 0; i < disk.filecount && i < original.filecount; ++i) {
+      if (!disk.Whole(i)) continue;
+      if (where.reference[i] == -1 && disk.version >= 0) {
+        where.reference[i] = disk.version;
+        where.from[i] = at;
+        original.mended |= 1u << i;
+        continue;
+      }
+      if (where.reference[i] >= 0 && disk.version >= 0 &&
+          SameFile(plan, disk.kind, where.reference[i], disk.version, i))
+        continue;
+      // A version not kept (a run of too many) cannot be compared: it is taken
+      // to differ, and the run cuts nothing.
+      disk.differing |= 1u << i;
+      if (disk.differsfrom < 0) disk.differsfrom = where.from[i];
+    }
+    disk.differs = disk.differing != 0 || disk.version < 0;
+    if (disk.differs && disk.differsfrom < 0) disk.differsfrom = where.image;
   }
   int32_t first[3] = {-1, -1, -1};  // by DiskKind: the first image holding it
   std::vector<Original> originals[3];  // its disks of each kind, in file order
@@ -291,7 +325,7 @@ class Numbering {
 
 int32_t PlannedDisk::Written() const {
   // Only the bits of its files are ever set.
-  return static_cast<int32_t>(std::bitset<32>(whole).count());
+  return static_cast<int32_t>(std::bitset<32>(whole | mended).count());
 }
 
 std::string PlannedDisk::FileName(int32_t file) const {
@@ -341,6 +375,21 @@ const uint8_t* RunPlan::FileBytes(const PlannedDisk& disk, int32_t file) const {
   if (static_cast<size_t>(disk.version) >= kept.size()) return nullptr;
   return kept[static_cast<size_t>(disk.version)].bytes.data() +
          PlaceOfFile(disk.kind, file).at;
+}
+
+const PlannedDisk* RunPlan::Source(size_t place, const PlannedDisk& disk, int32_t file,
+                                   int32_t& from) const {
+  from = static_cast<int32_t>(place);
+  if (disk.Whole(file)) return &disk;
+  if (!disk.Mended(file)) return nullptr;
+  for (size_t at = place + 1; at < images.size(); ++at)
+    for (const PlannedDisk& copy : images[at].set)
+      if (copy.copyof == static_cast<int32_t>(place) && copy.copydisk == disk.index &&
+          copy.kind == disk.kind && copy.Whole(file)) {
+        from = static_cast<int32_t>(at);
+        return &copy;
+      }
+  return nullptr;
 }
 
 ImageWhy WhyImage(const PlannedImage& image) {
@@ -542,7 +591,6 @@ const PlannedDisk* PlanReading::Record(DiskDiagnosis& disk) {
     expected->filecount = recorded.filecount;
     expected->whole = recorded.whole;
     expected->version = recorded.version;
-    expected->digest = recorded.digest;
     state->numbering->Disk(plan, *expected);
     planned = expected;
   }
@@ -568,7 +616,7 @@ void FindOverwrites(RunPlan& plan, const std::string& folder) {
     for (const PlannedDisk& disk : image.set) {
       if (!disk.Cut()) continue;
       for (int32_t file = 0; file < disk.filecount; ++file) {
-        if (!disk.Whole(file)) continue;
+        if (!disk.Given(file)) continue;
         std::string name = disk.FileName(file);
         if (!looked.insert(name).second) continue;
         const auto input = inputs.find(IdentityOfName((prefix + name).c_str()));

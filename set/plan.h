@@ -52,19 +52,29 @@ struct PlannedDisk {
   // place in the plan) and disk; -1 when this is the first.
   int32_t copyof = -1;
   int32_t copydisk = -1;
-  // A copy whose files differ from its counterpart's: nothing of the run is cut.
+  // Of a disk that is cut, bit i: file i was not read whole here, and is cut
+  // from a copy in a later image that reads it whole.
+  uint32_t mended = 0;
+  // Of a copy, bit i: file i reads whole here and whole in an earlier copy of
+  // the disk (the image `differsfrom`), with other bytes. Then nothing of the
+  // run is cut: the person chooses.
+  uint32_t differing = 0;
+  int32_t differsfrom = -1;
   bool differs = false;
   // Which distinct version of its kind it holds (RunPlan::versions), or -1 where
-  // a run met too many to keep them all: then some copy differs, and nothing is
-  // cut from it. `digest` stands for its files where it is -1.
+  // a run met too many to keep them all: then it cannot be compared, is taken to
+  // differ, and nothing is cut.
   int32_t version = -1;
-  uint64_t digest = 0;
 
   // Whether its files are written: in the first image holding its kind, and no
-  // disk of the run differs from its counterpart.
+  // file of the run reads otherwise in another copy.
   bool Cut() const { return copyof < 0; }
-  // Whether file `file` (0 to filecount - 1) was read whole, and how many were.
+  // Whether file `file` (0 to filecount - 1) was read whole here, and whether it
+  // is cut (read whole here or in a later copy).
   bool Whole(int32_t file) const { return ((whole >> file) & 1u) != 0; }
+  bool Mended(int32_t file) const { return ((mended >> file) & 1u) != 0; }
+  bool Given(int32_t file) const { return Whole(file) || Mended(file); }
+  // How many of its files are cut, from here or from a copy.
   int32_t Written() const;
   // The name file `file` is written under: its fixed name, or its music number.
   std::string FileName(int32_t file) const;
@@ -166,6 +176,11 @@ struct RunPlan {
   // where the plan kept none (the file was not read whole, or the disk is of a
   // version not kept).
   const uint8_t* FileBytes(const PlannedDisk& disk, int32_t file) const;
+  // The copy a file of the cut disk `disk` (of the image at `place`) is cut from:
+  // the disk itself where it reads the file whole, else the first copy in a
+  // later image that does; null where none does. `from` is that copy's image.
+  const PlannedDisk* Source(size_t place, const PlannedDisk& disk, int32_t file,
+                            int32_t& from) const;
 };
 
 // What tarvisk's cut did, kept apart from the plan it carried out.

@@ -53,7 +53,7 @@ void Kind(JsonWriter& json, DiskKind kind) {
     json.String(KindName(kind));
 }
 
-void Disk(JsonWriter& json, const PlannedDisk& disk) {
+void Disk(JsonWriter& json, const RunPlan& plan, size_t place, const PlannedDisk& disk) {
   json.BeginObject();
   json.Key("disk");
   json.Number(disk.index);
@@ -74,13 +74,21 @@ void Disk(JsonWriter& json, const PlannedDisk& disk) {
     json.String(disk.FileName(i));
     json.Key("whole");
     json.Bool(disk.Whole(i));
+    // The image the file is cut from: this one, or a copy that reads it whole.
+    int32_t from = -1;
+    if (!disk.Cut() || plan.Source(place, disk, i, from) == nullptr) from = -1;
+    Place(json, "from", from);
+    if (!disk.Cut()) {
+      json.Key("differs");
+      json.Bool(((disk.differing >> i) & 1u) != 0);
+    }
     json.EndObject();
   }
   json.EndArray();
   json.EndObject();
 }
 
-void Image(JsonWriter& json, const PlannedImage& image) {
+void Image(JsonWriter& json, const RunPlan& plan, size_t place, const PlannedImage& image) {
   json.BeginObject();
   json.Key("path");
   json.String(ValidUtf8(image.path));
@@ -91,7 +99,7 @@ void Image(JsonWriter& json, const PlannedImage& image) {
   Place(json, "same_as", image.sameas);
   json.Key("disks");
   json.BeginArray();
-  for (const PlannedDisk& disk : image.set) Disk(json, disk);
+  for (const PlannedDisk& disk : image.set) Disk(json, plan, place, disk);
   json.EndArray();
   json.EndObject();
 }
@@ -164,8 +172,8 @@ void WritePlanJson(JsonWriter& json, const RunPlan& plan, const Verdict& verdict
   json.BeginObject();
   json.Key("images");
   json.BeginArray();
-  for (const PlannedImage& image : plan.images) {
-    Image(json, image);
+  for (size_t place = 0; place < plan.images.size(); ++place) {
+    Image(json, plan, place, plan.images[place]);
     if (between) between();
   }
   json.EndArray();

@@ -1,5 +1,6 @@
 #include "words.h"
 
+#include <bitset>
 #include <cstddef>
 
 #include "encoding.h"
@@ -45,9 +46,15 @@ constexpr SayRow kRows[] = {
      "{other} と|すべての|ファイルが|同じ {kind} です。|ファイルは {other} から |1 "
      "回だけ|"
      "切り出します"},
-    {Say::differs, "differs", "image kind other",
-     "{kind} is also in {other}, with other files; give only the image to cut from",
-     "{other} にも {kind} が|あり、|ファイルの|中身が|違います。|切り出す|イメージだけを|"
+    {Say::combined, "combined", "image kind other",
+     "a copy of the {kind} in {other}, one or the other damaged; each file is cut "
+     "once, from the first copy that reads it whole",
+     "{other} の |{kind} の|コピーで、|どちらかが|壊れています。|各ファイルは、|"
+     "最後まで|読める|最初の|コピーから |1 回だけ|切り出します"},
+    {Say::differs, "differs", "image kind other files",
+     "{kind} is also in {other}, with other bytes in {files}; give only the image to "
+     "cut from",
+     "{other} にも {kind} が|あり、|{files} の|中身が|違います。|切り出す|イメージだけを|"
      "渡してください"},
     {Say::overwrites, "overwrites", "image files",
      "cutting would write {files} over this image; move the image to another folder, or "
@@ -76,6 +83,13 @@ constexpr SayRow kRows[] = {
     {Say::unread, "unread", "image n files",
      "{n} file{s} could not be read whole, as the disk is damaged: {files}",
      "ディスクが|壊れていて、|{n} 個の|ファイルを|最後まで|読めません: {files}"},
+    {Say::mended, "mended", "image n other files",
+     "{n} file{s} not read whole here, cut from {other} instead: {files}",
+     "ここで|最後まで|読めない |{n} 個の|ファイルは、|最後まで|読める |{other} から|"
+     "切り出します: {files}"},
+    {Say::copyunread, "copy_unread", "image n files",
+     "{n} file{s} could not be read whole in this copy: {files}",
+     "この|コピーでは |{n} 個の|ファイルを|最後まで|読めません: {files}"},
     {Say::unwritten, "unwritten", "n",
      "{n} file{s} could not be written (see the messages above); make sure the "
      "output folder, and any file of that name in it, can be written and that the "
@@ -136,6 +150,19 @@ std::string Filled(const char* text, const SayFields& fields, bool english) {
   return filled;
 }
 
+// Whether a copy's disks, or the disks they copy, leave a file unread: then the
+// copies are combined, not the same file for file.
+bool Combined(const RunPlan& plan, const PlannedImage& image) {
+  for (const PlannedDisk& disk : image.set) {
+    if (disk.Cut()) continue;
+    const uint32_t all = disk.filecount >= 32 ? ~0u : (1u << disk.filecount) - 1;
+    if (disk.whole != all) return true;
+    for (const PlannedDisk& original : plan.images[static_cast<size_t>(disk.copyof)].set)
+      if (original.index == disk.copydisk && original.whole != all) return true;
+  }
+  return false;
+}
+
 Say SayWhy(ImageWhy why, const RunPlan& plan, const PlannedImage& image) {
   switch (why) {
     case ImageWhy::gives:
@@ -160,7 +187,7 @@ Say SayWhy(ImageWhy why, const RunPlan& plan, const PlannedImage& image) {
     case ImageWhy::changed:
       return Say::changed;
     case ImageWhy::copy:
-      return Say::copy;
+      return Combined(plan, image) ? Say::combined : Say::copy;
     case ImageWhy::differs:
       return Say::differs;
     case ImageWhy::empty:
@@ -183,6 +210,14 @@ std::string ShownPath(const std::string& path) {
   return Shown(ValidUtf8(path));
 }
 
+// The names of the files of `disk` whose bits are set in `files`.
+std::string Names(const PlannedDisk& disk, uint32_t files) {
+  std::string names;
+  for (int32_t i = 0; i < disk.filecount; ++i)
+    if ((files >> i) & 1u) names += (names.empty() ? "" : ", ") + disk.FileName(i);
+  return names;
+}
+
 // Why `image` gives nothing, with its fields.
 Sentence WhySentence(const RunPlan& plan, const PlannedImage& image, bool named) {
   Sentence sentence = {SayWhy(WhyImage(image), plan, image), {}, named};
@@ -199,7 +234,10 @@ Sentence WhySentence(const RunPlan& plan, const PlannedImage& image, bool named)
     if (disk.Cut()) continue;
     fields.kind = KindName(disk.kind);
     fields.other = ShownPath(plan.images[static_cast<size_t>(disk.copyof)].path);
-    if (disk.differs) break;
+    if (!disk.differs) continue;
+    fields.other = ShownPath(plan.images[static_cast<size_t>(disk.differsfrom)].path);
+    fields.files = Names(disk, disk.differing);
+    break;
   }
   return sentence;
 }
@@ -285,6 +323,51 @@ void TellStoryLines(const RunPlan& plan, const Verdict& verdict,
   joiner.End();
 }
 
+namespace {
+
+// Where copies of a disk were combined: of a cut disk, which files come from
+// which copy; of a copy, which files it does not read whole.
+void TellCombined(const RunPlan& plan, const PlannedImage& image,
+                  const std::function<void(const Sentence&)>& tell) {
+  const size_t place = static_cast<size_t>(&image - plan.images.data());
+  for (const PlannedDisk& disk : image.set) {
+    if (disk.Cut()) {
+      // One sentence for each copy the files come from, in the plan's order.
+      uint32_t left = disk.mended;
+      while (left != 0) {
+        int32_t from = -1;
+        uint32_t here = 0;
+        for (int32_t i = 0; i < disk.filecount; ++i) {
+          if (((left >> i) & 1u) == 0) continue;
+          int32_t source = 0;
+          if (plan.Source(place, disk, i, source) == nullptr) continue;
+          if (from < 0) from = source;
+          if (source == from) here |= 1u << i;
+        }
+        if (here == 0) break;
+        left &= ~here;
+        Sentence sentence = {Say::mended, {}, true};
+        sentence.fields.image = ShownPath(image.path);
+        sentence.fields.n = static_cast<int64_t>(std::bitset<32>(here).count());
+        sentence.fields.other = ShownPath(plan.images[static_cast<size_t>(from)].path);
+        sentence.fields.files = Names(disk, here);
+        tell(sentence);
+      }
+      continue;
+    }
+    const uint32_t all = disk.filecount >= 32 ? ~0u : (1u << disk.filecount) - 1;
+    const uint32_t unread = all & ~disk.whole;
+    if (unread == 0 || disk.differs) continue;
+    Sentence sentence = {Say::copyunread, {}, true};
+    sentence.fields.image = ShownPath(image.path);
+    sentence.fields.n = static_cast<int64_t>(std::bitset<32>(unread).count());
+    sentence.fields.files = Names(disk, unread);
+    tell(sentence);
+  }
+}
+
+}  // namespace
+
 void TellStory(const RunPlan& plan, const Verdict& verdict,
                const std::function<void(const Sentence&)>& tell) {
   if (verdict.code == VerdictCode::usage) {
@@ -345,7 +428,7 @@ void TellStory(const RunPlan& plan, const Verdict& verdict,
     for (const PlannedDisk& disk : image.set) {
       if (!disk.Cut()) continue;
       for (int32_t i = 0; i < disk.filecount; ++i) {
-        if (disk.Whole(i)) continue;
+        if (disk.Given(i)) continue;
         ++unread;
         files += (files.empty() ? "" : ", ") + disk.FileName(i);
       }
@@ -359,6 +442,7 @@ void TellStory(const RunPlan& plan, const Verdict& verdict,
       sentence.fields.files = files;
       tell(sentence);
     }
+    TellCombined(plan, image, tell);
   }
   if (verdict.unwritten > 0) {
     Sentence sentence = {Say::unwritten, {}, false};

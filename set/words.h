@@ -30,7 +30,8 @@ enum class Say {
   givenagain,  // the same path given again
   changed,
   copy,        // {kind}, {other}
-  differs,     // {kind}, {other}
+  combined,    // {kind}, {other}: a copy, either of the two damaged
+  differs,     // {kind}, {other}, {files}
   overwrites,  // {files}: cutting would write a file of that name over {image}
   empty,
   tooshort,  // {size}
@@ -43,6 +44,8 @@ enum class Say {
   // Beside the headline.
   nosetanywhere,  // several images, none with a disk of the set
   unread,         // {image}, {n}, {files}: files of it not read whole
+  mended,         // {image}, {n}, {other}, {files}: cut from the copy {other}
+  copyunread,     // {image}, {n}, {files}: files a copy does not read whole
   unwritten,      // {n}: files read whole but not written
   nodisk1,        // Disk 2 without Disk 1
   nodisk2,        // {n}: Disk 1 without Disk 2, which holds {n} music files

@@ -432,8 +432,8 @@ TEST_F(CutterTest, SeveralImagesAreOneSet) {
   // that the person chooses.
   Case differing(
       "Disk 1 in two images with other files", {"b.d88", "a.d88"},
-      Failure(Line("b.d88: Disk 1 is also in a.d88, with other files; give only "
-                   "the image to cut from.")));
+      Failure(Line("b.d88: Disk 1 is also in a.d88, with other bytes in DRIVER, SEDAT, "
+                   "MUS00, MUS01, MUS02, MUS03; give only the image to cut from.")));
   differing.expected.Say(Line("Nothing was cut."), true);
   differing.prepare = [disk1](const ScratchFolder& f) {
     ASSERT_TRUE(WriteBytes(f / "a.d88", disk1.Build()));
@@ -544,6 +544,64 @@ TEST_F(CutterTest, AnImageIsTheFileItIs) {
         {"link.d88"}, "link.d88", "MUS00"));
   }
   for (const Case& c : cases) Check(c);
+}
+
+// Copies of a disk in several images are combined file by file: each file is cut
+// once, from the first copy in the set's order that reads it whole, and said to
+// come from there where that is not the disk being cut; where two copies read a
+// file whole with other bytes, nothing is cut and the file is named.
+TEST_F(CutterTest, CopiesCombinedFileByFile) {
+  const DiskBuilder whole = CompactSetDisk(1);
+  DiskBuilder notrack10 = whole, notrack8 = whole, othersedat = whole;
+  notrack10.tracks.erase(10);  // DRIVER, and MUS03, which runs into track 10
+  notrack8.tracks.erase(8);    // MUS00 and MUS01
+  for (SectorRecord& sector : othersedat.tracks[11])
+    for (uint8_t& byte : sector.data) byte ^= 0xFF;  // SEDAT
+  // The set's Disk 1 cut from `a.d88` then `b.d88`, its files whole; the names
+  // of those that come from image 2.
+  auto combined = [&](const std::string& what, const DiskBuilder& a, const DiskBuilder& b,
+                      const std::vector<std::string>& fromsecond) {
+    Expected expected;
+    expected.Say(Heading(1, 2, "a.d88"));
+    expected.AddDisk(whole, 1, {});
+    for (const std::string& name : fromsecond) {
+      auto at = std::find(expected.said.begin(), expected.said.end(),
+                          std::make_pair(Cutting(name), false));
+      EXPECT_NE(at, expected.said.end()) << name;
+      if (at != expected.said.end())
+        expected.said.insert(at + 1, {Line("from image 2, which reads it whole"), false});
+    }
+    expected.Say(Heading(2, 2, "b.d88"));
+    expected.Say(Recognised(1));
+    expected.Say(Line("the same Disk 1 as in image 1: cut from there"));
+    expected.files["a.d88"] = a.Build();
+    expected.files["b.d88"] = b.Build();
+    Case c(what, {"b.d88", "a.d88"}, expected);
+    c.prepare = [a, b](const ScratchFolder& f) {
+      ASSERT_TRUE(WriteBytes(f / "a.d88", a.Build()));
+      ASSERT_TRUE(WriteBytes(f / "b.d88", b.Build()));
+    };
+    return c;
+  };
+  Case differing("two copies that read SEDAT whole, with other bytes", {"a.d88", "b.d88"},
+                 Failure(Line("b.d88: Disk 1 is also in a.d88, with other bytes in "
+                              "SEDAT; give only the image to cut from.")));
+  differing.expected.Say(Line("Nothing was cut."), true);
+  differing.expected.files["a.d88"] = notrack10.Build();
+  differing.expected.files["b.d88"] = othersedat.Build();
+  differing.prepare = [&](const ScratchFolder& f) {
+    ASSERT_TRUE(WriteBytes(f / "a.d88", notrack10.Build()));
+    ASSERT_TRUE(WriteBytes(f / "b.d88", othersedat.Build()));
+  };
+  for (const Case& c : {
+           combined("a whole copy, then one without track 10", whole, notrack10, {}),
+           combined("one without track 10, then a whole copy", notrack10, whole,
+                    {"DRIVER", "MUS03"}),
+           combined("two copies damaged in different files", notrack10, notrack8,
+                    {"DRIVER", "MUS03"}),
+           differing,
+       })
+    Check(c);
 }
 
 // A raw 2D image is cut as the D88 disk of its sectors, alone or in a set with

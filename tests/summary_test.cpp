@@ -133,6 +133,8 @@ std::string SummaryOf(const std::vector<Given>& given, int expectedstatus,
 TEST(SummaryTest, SaysWhatTheRunDid) {
   DiskBuilder unknown = CompactSetDisk(1);
   unknown.tracks[0][15].data.assign(256, 0x80);
+  DiskBuilder notrack10 = CompactSetDisk(1);
+  notrack10.tracks.erase(10);
   DiskBuilder damaged = CompactSetDisk(1);
   damaged.tracks.erase(8);
   DiskBuilder alldamaged = CompactSetDisk(1);
@@ -313,14 +315,26 @@ TEST(SummaryTest, SaysWhatTheRunDid) {
            "b.d88: the same Disk 1 as a.d88, file for file; its files are cut once, "
            "from\n"
            "a.d88.\n"},
+      {"Disk 1 in two images, the first without track 10",
+       {{"a.d88", notrack10.Build()}, {"b.d88", disk1}},
+       0,
+       "6 個のファイルを切り出しました。 / 6 files cut.\n" + kFolder +
+           "a.d88: ここで最後まで読めない 2 個のファイルは、最後まで読める b.d88 から\n"
+           "切り出します: DRIVER, MUS03。\n"
+           "a.d88: 2 files not read whole here, cut from b.d88 instead: DRIVER, MUS03.\n"
+           "b.d88: a.d88 の Disk 1 のコピーで、どちらかが壊れています。各ファイルは、\n"
+           "最後まで読める最初のコピーから 1 回だけ切り出します。\n"
+           "b.d88: a copy of the Disk 1 in a.d88, one or the other damaged; each file is\n"
+           "cut once, from the first copy that reads it whole.\n" +
+           kNoDisk2},
       {"Disk 1 in two images, other files",
        {{"a.d88", disk1}, {"b.d88", otherdisk1.Build()}},
        1,
        "何も切り出していません。 / Nothing was cut.\n"
-       "b.d88: a.d88 にも Disk 1 があり、ファイルの中身が違います。切り出す\n"
+       "b.d88: a.d88 にも Disk 1 があり、DRIVER の中身が違います。切り出す\n"
        "イメージだけを渡してください。\n"
-       "b.d88: Disk 1 is also in a.d88, with other files; give only the image to cut\n"
-       "from.\n"},
+       "b.d88: Disk 1 is also in a.d88, with other bytes in DRIVER; give only the image\n"
+       "to cut from.\n"},
       {"a file that could not be written",
        {{"set.d88", Concat({disk2})}},
        1,
