@@ -271,16 +271,11 @@ class Job {
     }
     this.result.replaceChildren(...part);
     // Both on the screen: "Save all" first, then the headline above it, each
-    // scrolled no further than it needs. In the next frame, once laid out as it
-    // would be anyway: asked now, the scroll would lay out every file's row at
-    // once, with the page's thread waiting.
-    const headline = this.headline;
+    // scrolled no further than it needs.
     const save = this.result.querySelector('.save');
-    requestAnimationFrame(() => {
-      if (save) save.scrollIntoView({ block: 'nearest' });
-      headline.scrollIntoView({ block: 'nearest' });
-    });
-    headline.focus({ preventScroll: true });
+    if (save) save.scrollIntoView({ block: 'nearest' });
+    this.headline.scrollIntoView({ block: 'nearest' });
+    this.headline.focus({ preventScroll: true });
   }
 
   // The files' bytes, which come after the result as one Blob: each link takes
