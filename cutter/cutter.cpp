@@ -68,13 +68,13 @@ std::string ShownPath(const std::string& path) {
 void CutRun::CutFile(const std::string& name, const uint8_t* bytes, int32_t size) {
   Say(Formatted(kCutting, name.c_str()));
   if (SaveFile(name.c_str(), bytes, size)) {
-    ++record.written;
+    record.Add(name, true);
     return;
   }
   std::fflush(stdout);
   WriteShiftJis(stderr, Formatted(kCannotWrite, name.c_str()));
   writefailed = true;
-  ++record.unwritten;
+  record.Add(name, false);
 }
 
 // Exactly the files read whole when planned are written, from the bytes read
@@ -96,7 +96,7 @@ void CutRun::CutDisk(size_t at, const PlannedDisk& disk) {
     const uint8_t* bytes = source != nullptr ? plan.FileBytes(*source, i) : nullptr;
     if (bytes == nullptr) {
       // A plan that cuts a file keeps its bytes; no run comes here.
-      ++record.unwritten;
+      record.Add(disk.FileName(i), false);
       writefailed = true;
       continue;
     }

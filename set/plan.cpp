@@ -626,6 +626,15 @@ void FindOverwrites(RunPlan& plan, const std::string& folder) {
   }
 }
 
+void CutRecord::Add(const std::string& name, bool whole) {
+  const auto [at, added] = names.emplace(name, whole);
+  if (!added) {
+    (at->second ? written : unwritten) -= 1;
+    at->second = whole;
+  }
+  (whole ? written : unwritten) += 1;
+}
+
 Verdict Decide(const RunPlan& plan, const CutRecord* record) {
   Verdict verdict;
   if (plan.usage) {
@@ -661,14 +670,21 @@ Verdict Decide(const RunPlan& plan, const CutRecord* record) {
     verdict.status = 1;
     return verdict;
   }
-  int32_t whole = 0;
+  // Counted by name: a name two disks of one image give is one file, written
+  // where any of them gives it.
+  std::unordered_map<std::string, bool> given;
   for (const PlannedImage& image : plan.images) {
-    verdict.total += image.Files();
-    whole += image.Whole();
+    for (const PlannedDisk& disk : image.set) {
+      if (!disk.Cut()) continue;
+      for (int32_t i = 0; i < disk.filecount; ++i) given[disk.FileName(i)] |= disk.Given(i);
+    }
     const ImageWhy why = WhyImage(image);
     if (why != ImageWhy::gives && why != ImageWhy::giventwice && why != ImageWhy::copy)
       ++verdict.silent;
   }
+  int32_t whole = 0;
+  for (const auto& name : given) whole += name.second ? 1 : 0;
+  verdict.total = static_cast<int32_t>(given.size());
   verdict.files = record != nullptr ? record->written : whole;
   verdict.unwritten = record != nullptr ? record->unwritten : 0;
   verdict.unread = verdict.total - whole;

@@ -30,6 +30,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "classify.h"
@@ -183,10 +184,15 @@ struct RunPlan {
                             int32_t& from) const;
 };
 
-// What tarvisk's cut did, kept apart from the plan it carried out.
+// What tarvisk's cut did, kept apart from the plan it carried out: how each name
+// ended, since one image may give a name twice (two copies of Disk 1 give two
+// DRIVERs, the later replacing the earlier).
 struct CutRecord {
-  int32_t written = 0;    // files written
-  int32_t unwritten = 0;  // files read whole that could not be written
+  // Each name written to, and whether its last write succeeded.
+  std::unordered_map<std::string, bool> names;
+  int32_t written = 0;    // names whose last write succeeded
+  int32_t unwritten = 0;  // names whose last write failed
+  void Add(const std::string& name, bool whole);
 };
 
 // Why `image` gives no file, or that it gives some.

@@ -2,6 +2,8 @@
 
 #include <bitset>
 #include <cstddef>
+#include <unordered_map>
+#include <cstring>
 
 #include "encoding.h"
 
@@ -90,6 +92,16 @@ constexpr SayRow kRows[] = {
     {Say::copyunread, "copy_unread", "image n files",
      "{n} file{s} could not be read whole in this copy: {files}",
      "この|コピーでは |{n} 個の|ファイルを|最後まで|読めません: {files}"},
+    {Say::replacedsame, "replaced_same", "image files",
+     "a later disk in it gives {files} again, with the same bytes; the later file "
+     "replaces the earlier",
+     "{files} は|この|イメージの|後の|ディスクにも|あり、|中身は|同じです。|後の|"
+     "ファイルが|前の|ファイルを|置き換えます"},
+    {Say::replacedother, "replaced_other", "image files",
+     "a later disk in it gives {files} again, with other bytes; the later file "
+     "replaces the earlier",
+     "{files} は|この|イメージの|後の|ディスクにも|あり、|中身が|違います。|後の|"
+     "ファイルが|前の|ファイルを|置き換えます"},
     {Say::unwritten, "unwritten", "n",
      "{n} file{s} could not be written (see the messages above); make sure the "
      "output folder, and any file of that name in it, can be written and that the "
@@ -366,6 +378,62 @@ void TellCombined(const RunPlan& plan, const PlannedImage& image,
   }
 }
 
+// Where a later disk of one image gives a name an earlier one gave (two copies of
+// Disk 1 give two DRIVERs), the later replaces the earlier: said, with whether
+// the bytes are the same.
+void TellReplaced(const RunPlan& plan, const PlannedImage& image,
+                  const std::function<void(const Sentence&)>& tell) {
+  const size_t place = static_cast<size_t>(&image - plan.images.data());
+  struct Earlier {
+    const uint8_t* bytes;
+    int32_t size;
+  };
+  std::unordered_map<std::string, Earlier> earlier;
+  std::string same, other;
+  std::unordered_map<std::string, bool> said;
+  for (const PlannedDisk& disk : image.set) {
+    if (!disk.Cut()) continue;
+    for (int32_t i = 0; i < disk.filecount; ++i) {
+      int32_t from = 0;
+      const PlannedDisk* source = plan.Source(place, disk, i, from);
+      const uint8_t* bytes = source != nullptr ? plan.FileBytes(*source, i) : nullptr;
+      if (bytes == nullptr) continue;
+      const std::string name = disk.FileName(i);
+      const Earlier now = {bytes, PlaceOfFile(disk.kind, i).size};
+      const auto [at, first] = earlier.emplace(name, now);
+      if (first) continue;
+      const bool alike = at->second.size == now.size &&
+                         std::memcmp(at->second.bytes, bytes, static_cast<size_t>(now.size)) == 0;
+      at->second = now;
+      // A name given a third time is said once, with other bytes if ever.
+      const auto [known, added] = said.emplace(name, alike);
+      if (!added) {
+        known->second = known->second && alike;
+        continue;
+      }
+    }
+  }
+  for (const PlannedDisk& disk : image.set) {
+    if (!disk.Cut()) continue;
+    for (int32_t i = 0; i < disk.filecount; ++i) {
+      const std::string name = disk.FileName(i);
+      const auto found = said.find(name);
+      if (found == said.end()) continue;
+      std::string& list = found->second ? same : other;
+      list += (list.empty() ? "" : ", ") + name;
+      said.erase(found);
+    }
+  }
+  for (const auto& [say, files] : {std::make_pair(Say::replacedsame, same),
+                                   std::make_pair(Say::replacedother, other)}) {
+    if (files.empty()) continue;
+    Sentence sentence = {say, {}, true};
+    sentence.fields.image = ShownPath(image.path);
+    sentence.fields.files = files;
+    tell(sentence);
+  }
+}
+
 }  // namespace
 
 void TellStory(const RunPlan& plan, const Verdict& verdict,
@@ -443,6 +511,7 @@ void TellStory(const RunPlan& plan, const Verdict& verdict,
       tell(sentence);
     }
     TellCombined(plan, image, tell);
+    TellReplaced(plan, image, tell);
   }
   if (verdict.unwritten > 0) {
     Sentence sentence = {Say::unwritten, {}, false};

@@ -46,6 +46,8 @@ enum class Say {
   unread,         // {image}, {n}, {files}: files of it not read whole
   mended,         // {image}, {n}, {other}, {files}: cut from the copy {other}
   copyunread,     // {image}, {n}, {files}: files a copy does not read whole
+  replacedsame,   // {image}, {files}: given again by a later disk, the same bytes
+  replacedother,  // {image}, {files}: given again by a later disk, other bytes
   unwritten,      // {n}: files read whole but not written
   nodisk1,        // Disk 2 without Disk 1
   nodisk2,        // {n}: Disk 1 without Disk 2, which holds {n} music files

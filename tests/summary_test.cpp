@@ -188,7 +188,23 @@ TEST(SummaryTest, SaysWhatTheRunDid) {
       {"the set twice in one image",
        {{"set.d88", Concat({disk1, disk2, disk1, disk2})}},
        0,
-       "32 個のファイルを切り出しました。 / 32 files cut.\n" + kFolder},
+       "30 個のファイルを切り出しました。 / 30 files cut.\n" + kFolder +
+           "set.d88: DRIVER, SEDAT はこのイメージの後のディスクにもあり、中身は同じです。\n"
+           "後のファイルが前のファイルを置き換えます。\n"
+           "set.d88: a later disk in it gives DRIVER, SEDAT again, with the same bytes; the\n"
+           "later file replaces the earlier.\n"},
+      {"the set twice in one image, with another DRIVER",
+       {{"set.d88", Concat({disk1, disk2, otherdisk1.Build(), disk2})}},
+       0,
+       "30 個のファイルを切り出しました。 / 30 files cut.\n" + kFolder +
+           "set.d88: SEDAT はこのイメージの後のディスクにもあり、中身は同じです。後の\n"
+           "ファイルが前のファイルを置き換えます。\n"
+           "set.d88: a later disk in it gives SEDAT again, with the same bytes; the later\n"
+           "file replaces the earlier.\n"
+           "set.d88: DRIVER はこのイメージの後のディスクにもあり、中身が違います。後の\n"
+           "ファイルが前のファイルを置き換えます。\n"
+           "set.d88: a later disk in it gives DRIVER again, with other bytes; the later\n"
+           "file replaces the earlier.\n"},
       {"Disk 2 with Disk 1 after it in one image",
        {{"set.d88", Concat({disk2, disk1})}},
        0,
