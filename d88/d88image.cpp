@@ -24,6 +24,7 @@ bool D88Image::Open(const char* path) {
   walks.Clear();
   diskcount = 0;
   chainend = 0;
+  for (bool& found : foundbehind) found = false;
   layout = ImageLayout::d88;
   ForgetDisk();
   if (path == nullptr) return true;
@@ -57,15 +58,56 @@ void D88Image::ChooseLayout() {
 void D88Image::WalkChain() {
   // The chain of disks: each starts where the one before it ends by its disk
   // size. Only headers are read, so a disk whose data is cut short still counts;
-  // a size that leads out of the file, or past what can be read, ends the chain.
+  // a size that leads out of the file, or past what can be read, ends the chain,
+  // unless a disk lies right behind the last disk's tracks (BehindTracks).
   int64_t offset = 0;
+  uint8_t bytes[D88DiskHeader::size];
   while (diskcount < kMaxDisks) {
-    uint8_t bytes[D88DiskHeader::size];
-    if (file.ReadAlone(offset, bytes, D88DiskHeader::size) < D88DiskHeader::size) break;
+    if (file.ReadAlone(offset, bytes, D88DiskHeader::size) < D88DiskHeader::size) {
+      const int64_t behind = diskcount > 0 ? BehindTracks(disktable[diskcount - 1]) : -1;
+      if (behind < 0) break;
+      foundbehind[diskcount] = true;
+      offset = behind;
+      continue;
+    }
     disktable[diskcount++] = offset;
     offset += ReadLE32(bytes + 28);
   }
   chainend = offset;
+}
+
+int64_t D88Image::BehindTracks(int64_t start) {
+  // Where a damaged size field leads out of the file, dumps still hold the next
+  // disk right after this one's data: found where the disk's last track (the
+  // one that starts furthest in) ends, and taken only where a whole header with
+  // both figures of a D88 one lies there.
+  uint8_t bytes[D88DiskHeader::size];
+  if (file.ReadAlone(start, bytes, D88DiskHeader::size) < D88DiskHeader::size) return -1;
+  D88DiskHeader header;
+  DecodeDiskHeader(bytes, header);
+  int32_t last = 0;
+  for (int32_t i = 0; i < TrackTableLength(header.tracktable); ++i)
+    last = std::max(last, header.tracktable[i]);
+  if (last <= 0) return -1;
+  int64_t at = start + last;
+  uint8_t sector[D88SectorHeader::size];
+  int32_t count = -1;
+  for (int32_t walked = 0; count < 0 || walked < count; ++walked) {
+    if (at > ImageFile::kMaxOffset ||
+        file.ReadAlone(at, sector, D88SectorHeader::size) < D88SectorHeader::size)
+      return -1;
+    if (count < 0) count = ReadLE16(sector + 4);
+    at += D88SectorHeader::size + ReadLE16(sector + 14);
+  }
+  if (at <= start || at > ImageFile::kMaxOffset ||
+      file.ReadAlone(at, bytes, D88DiskHeader::size) < D88DiskHeader::size)
+    return -1;
+  DecodeDiskHeader(bytes, header);
+  return D88Figures(header) == 2 ? at : -1;
+}
+
+bool D88Image::FoundBehindTracks(int32_t index) const {
+  return index > 0 && index < diskcount && foundbehind[index];
 }
 
 int64_t D88Image::GetDiskStart(int32_t index) const {

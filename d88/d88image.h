@@ -79,6 +79,9 @@ class D88Image {
   // the chain of disks ends: the last disk's start plus its disk size.
   int64_t GetDiskStart(int32_t index) const;
   int64_t GetChainEnd() const { return chainend; }
+  // Whether disk `index` was found right behind the tracks of the disk before
+  // it, whose disk size led out of the file: a damaged size field.
+  bool FoundBehindTracks(int32_t index) const;
   // Reads the header of disk `index` into `header` without selecting the disk;
   // false, with `header` a default one, when it cannot be read.
   bool ReadDiskHeader(int32_t index, D88DiskHeader& header);
@@ -146,6 +149,7 @@ class D88Image {
   void ForgetDisk();
   void ChooseLayout();
   void WalkChain();
+  int64_t BehindTracks(int64_t start);
   bool LocateTrack(int32_t track, int64_t& start) const;
   // Reads at most `wanted` bytes of the sector at `at`, saying how it went.
   RunEnd ReadOne(const SectorAddress& at, uint8_t* buffer, int32_t wanted);
@@ -175,6 +179,7 @@ class D88Image {
   int32_t diskcount = 0;
   SectorRange range = {1, 16};
   int64_t disktable[kMaxDisks] = {};
+  bool foundbehind[kMaxDisks] = {};
   int64_t chainend = 0;
   // The selected disk: its header's fields and where it starts in the file.
   D88DiskHeader disk;

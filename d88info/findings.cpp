@@ -107,6 +107,12 @@ DiskFindings Inspector::InspectDisk(D88Image& image, const DiskDiagnosis& diagno
   // A raw image's header is made by the reader, not read: its figures say
   // nothing of the file.
   if (image.GetLayout() != ImageLayout::raw2d) HeaderNotes(image, findings);
+  // Where the disk before it said the chain ends, this one was found behind its
+  // tracks.
+  const int32_t index = diagnosis.index;
+  if (image.FoundBehindTracks(index))
+    findings.headernotes.push_back(
+        MakeNote(NoteCode::foundbehind, index - 1, image.GetDiskStart(index)));
   IdentificationNotes(image, diagnosis.identification, first,
                       findings.identificationnotes);
   return findings;
@@ -127,6 +133,7 @@ void Inspector::HeaderNotes(D88Image& image, DiskFindings& findings) const {
   const int64_t end = findings.offset + size;
   if (size > 0 && filesize >= 0 && end > filesize)
     notes.push_back(MakeNote(NoteCode::diskpastfile, end - filesize));
+
 
   int32_t past = 0, negative = 0, firstpast = -1, firstnegative = -1;
   for (int32_t track = 0; track < findings.tracks; ++track) {

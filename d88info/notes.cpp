@@ -25,6 +25,7 @@ constexpr NoteShape kNoteShapes[] = {
      Extra::none,
      nullptr},
     {NoteCode::diskpastfile, "disk-past-file", {"bytes"}, Extra::none, nullptr},
+    {NoteCode::foundbehind, "found-behind", {"disk", "offset"}, Extra::none, nullptr},
     {NoteCode::trackinheader,
      "track-in-header",
      {"track", "offset", "header"},
@@ -205,6 +206,11 @@ std::string NoteText(const Note& note) {
           a, b);
     case NoteCode::diskpastfile:
       return Format("the disk runs %lld bytes past the end of the file", a);
+    case NoteCode::foundbehind:
+      return Format(
+          "found at offset %lld, where the tracks of disk %lld end: that disk's size "
+          "leads out of the file, so the size field is wrong",
+          b, a);
     case NoteCode::trackinheader:
       return Format("track %lld's offset %lld lies inside the %lld-byte disk header", a,
                     b, c);

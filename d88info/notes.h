@@ -21,6 +21,7 @@ enum class NoteCode : uint8_t {
   disksizenegative,
   disksizesmall,
   diskpastfile,
+  foundbehind,  // the disk was found right behind the tracks of the one before
   trackinheader,
   shortheader,
   trackspastsize,

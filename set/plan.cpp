@@ -122,6 +122,11 @@ bool OpenImage(Reading& reading, PlannedImage& planned, D88Image& image) {
   planned.size = image.GetFileSize();
   planned.disks = image.GetDiskCount();
   planned.fileclass = ClassifyFile(image);
+  for (int32_t index = 0; index < planned.disks && planned.behind < 0; ++index)
+    if (image.FoundBehindTracks(index)) {
+      planned.behind = index;
+      planned.behindat = image.GetDiskStart(index);
+    }
   return true;
 }
 

@@ -95,6 +95,10 @@ struct PlannedImage {
   FileClass fileclass = {FileKind::tooshort, nullptr, true};
   int32_t disks = 0;      // disks the reader found in it
   int32_t formatted = 0;  // unrecognised disks that were formatted and never written
+  // The first disk found right behind the tracks of the one before, whose size
+  // field led out of the file, and where; -1 where none was.
+  int32_t behind = -1;
+  int64_t behindat = -1;
   std::vector<PlannedDisk> set;  // its disks of the set, in file order
   // Read again in the plan's order, it was no longer the file first opened, or
   // its disks no longer those first told apart.

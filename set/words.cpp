@@ -92,6 +92,12 @@ constexpr SayRow kRows[] = {
     {Say::copyunread, "copy_unread", "image n files",
      "{n} file{s} could not be read whole in this copy: {files}",
      "この|コピーでは |{n} 個の|ファイルを|最後まで|読めません: {files}"},
+    {Say::foundbehind, "found_behind", "image n size",
+     "the size field of the disk before disk {n} leads out of the file, so it is "
+     "wrong; disk {n} was found where that disk's tracks end, at offset {size}",
+     "ディスク {n} の|前の|ディスクの|ディスクサイズが|ファイルの|外を|指していて、|"
+     "正しく|ありません。|ディスク {n} は、|その|ディスクの|トラックが|終わる|"
+     "オフセット {size} で|見つかりました"},
     {Say::replacedsame, "replaced_same", "image files",
      "a later disk in it gives {files} again, with the same bytes; the later file "
      "replaces the earlier",
@@ -508,6 +514,13 @@ void TellStory(const RunPlan& plan, const Verdict& verdict,
       sentence.fields.image = ShownPath(image.path);
       sentence.fields.n = unread;
       sentence.fields.files = files;
+      tell(sentence);
+    }
+    if (image.behind >= 0 && image.sameas < 0) {
+      Sentence sentence = {Say::foundbehind, {}, true};
+      sentence.fields.image = ShownPath(image.path);
+      sentence.fields.n = image.behind;
+      sentence.fields.size = image.behindat;
       tell(sentence);
     }
     TellCombined(plan, image, tell);

@@ -46,6 +46,7 @@ enum class Say {
   unread,         // {image}, {n}, {files}: files of it not read whole
   mended,         // {image}, {n}, {other}, {files}: cut from the copy {other}
   copyunread,     // {image}, {n}, {files}: files a copy does not read whole
+  foundbehind,    // {image}, {n}, {size}: disk {n} found behind the tracks of the one before
   replacedsame,   // {image}, {files}: given again by a later disk, the same bytes
   replacedother,  // {image}, {files}: given again by a later disk, other bytes
   unwritten,      // {n}: files read whole but not written

@@ -280,11 +280,21 @@ TEST_F(CutterTest, RecognisesAndCutsEachDiskInFileOrder) {
   };
   // As many disks as an image holds: the music numbers run on past 99.
   Case numbered = Cut("64 copies of Disk 2", std::vector<Disk>(64, Disk(disk2, 2)));
+  auto sized = [&disk1](uint32_t size) {
+    DiskBuilder disk = disk1;
+    disk.overridesize = true;
+    disk.disksize = size;
+    return disk;
+  };
   for (const char* name : {"MUS99", "MUS100", "MUS639"})
     EXPECT_EQ(numbered.expected.files.count(name), 1u) << name;
   for (const Case& c : {
            Cut("Disk 1 then Disk 2", {{disk1, 1}, {disk2, 2}}),
            Cut("Disk 2 then Disk 1", {{disk2, 2}, {disk1, 1}}),
+           // A size field that leads out of the file: Disk 2 lies right behind
+           // Disk 1's tracks, and is found there.
+           Cut("Disk 1's size past the largest offset", {{sized(0x7FFFFFFF), 1}, {disk2, 2}}),
+           Cut("Disk 1's size past the end of the file", {{sized(0x00FFFFFF), 1}, {disk2, 2}}),
            // Each of the 256 bytes counts, the first and the last too: a bit other
            // than the lowest anywhere leaves a disk unrecognised, and an
            // unrecognised disk does not keep a later one from being recognised.

@@ -89,6 +89,7 @@ const std::map<std::string, std::set<std::string>> kNoteFields = {
     {"disk-size-negative", {"size"}},
     {"disk-size-small", {"size", "header"}},
     {"disk-past-file", {"bytes"}},
+    {"found-behind", {"disk", "offset"}},
     {"track-in-header", {"track", "offset", "header"}},
     {"short-header", {}},
     {"tracks-past-size", {"count", "track", "offset"}},
@@ -407,6 +408,19 @@ TEST_F(D88InfoTest, EachNoteAndReason) {
       {"a disk past the end of the file", second(sized(2000)),
        "  note: the disk runs 1312 bytes past the end of the file", Where::disk,
        "disk-past-file"},
+      // The first disk's size leads out of the file; the next lies behind its
+      // tracks (its one track of one sector, 1,216 bytes from its start).
+      {"a disk behind the tracks of one whose size is wrong",
+       Concat({[&] {
+                 DiskBuilder disk = Track0({Sector(0, 0, 1, 1, Bytes(512, 0))});
+                 disk.overridesize = true;
+                 disk.disksize = 0x00FFFFFF;
+                 return disk.Build();
+               }(),
+               plain}),
+       "  note: found at offset 1216, where the tracks of disk 0 end: that disk's size "
+       "leads out of the file, so the size field is wrong",
+       Where::disk, "found-behind"},
       {"a track inside the header", second(entry(5, 0x100)),
        "  note: track 5's offset 256 lies inside the 688-byte disk header", Where::disk,
        "track-in-header"},

@@ -121,6 +121,46 @@ TEST_F(ReaderTest, WalksTheChainOfDisks) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(OpenImage(Concat(c.parts)));
     EXPECT_EQ(image->GetDiskCount(), c.count);
+    for (int32_t index = 0; index < image->GetDiskCount(); ++index)
+      EXPECT_FALSE(image->FoundBehindTracks(index)) << index;
+  }
+
+  // A size that leads out of the file, where a disk with both figures of a D88
+  // header lies right behind the last track of the disk: the walk goes on there,
+  // and says so. Behind its tracks, not its size: bytes past the tracks that
+  // are no header end the walk as before.
+  auto tracked = [](const char* name, uint32_t size) {
+    DiskBuilder disk = NamedDisk(name);
+    disk.tracks[0] = {Sector(0, 0, 1, 1, Bytes(256, 0x11)), Sector(0, 0, 2, 1, Bytes(128, 0x22))};
+    disk.tracks[3] = {Sector(1, 1, 1, 1, Bytes(256, 0x33))};
+    if (size != 0) {
+      disk.overridesize = true;
+      disk.disksize = size;
+    }
+    return disk.Build();
+  };
+  const std::vector<Case> behind = {
+      {"a size past the largest offset", {tracked("ONE", 0x7FFFFFFF), tracked("TWO", 0)}, 2},
+      {"a size past the end of the file", {tracked("ONE", 0x00FFFFFF), tracked("TWO", 0)}, 2},
+      {"a negative size", {tracked("ONE", 0xFFFFFFF0), tracked("TWO", 0)}, 2},
+      {"three disks, the middle size damaged",
+       {tracked("ONE", 0), tracked("TWO", 0x00FFFFFF), tracked("THREE", 0)}, 3},
+      {"other bytes behind the tracks", {tracked("ONE", 0x00FFFFFF), Bytes(688, 0x55)}, 1},
+  };
+  for (const Case& c : behind) {
+    SCOPED_TRACE(c.what);
+    const Bytes bytes = Concat(c.parts);
+    ASSERT_TRUE(OpenImage(bytes));
+    ASSERT_EQ(image->GetDiskCount(), c.count);
+    ReferenceReader reference(bytes);
+    EXPECT_EQ(reference.GetDiskCount(), c.count);
+    if (c.count < 2) continue;
+    const int32_t last = c.count - 1;
+    EXPECT_TRUE(image->FoundBehindTracks(last));
+    EXPECT_EQ(image->GetDiskStart(last),
+              static_cast<int64_t>(bytes.size() - c.parts.back().size()));
+    ASSERT_TRUE(image->SelectDisk(last));
+    EXPECT_STREQ(image->GetDiskName(), c.count == 3 ? "THREE" : "TWO");
   }
 
   ASSERT_TRUE(OpenImage(Concat({one, two})));

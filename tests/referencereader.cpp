@@ -32,12 +32,53 @@ ReferenceReader::ReferenceReader(const Bytes& image) : bytes(AsD88(image, laidou
   int64_t offset = 0;
   while (count < 64) {
     offsets[count] = static_cast<int32_t>(offset);
-    if (offset + 688 > static_cast<int64_t>(bytes.size())) break;
+    if (offset + 688 > static_cast<int64_t>(bytes.size())) {
+      // A size field that led out of the file: the next disk may lie right
+      // behind the last track of the one before.
+      const int64_t behind = count > 0 ? Behind(offsets[count - 1]) : -1;
+      if (behind < 0) break;
+      offset = behind;
+      continue;
+    }
     int64_t next = offset + static_cast<int32_t>(U32(offset + 28));
     ++count;
-    if (next < 0 || next > kLimit) break;
+    if (next < 0 || next > kLimit) {
+      const int64_t behind = Behind(offset);
+      if (behind < 0) break;
+      next = behind;
+    }
     offset = next;
   }
+}
+
+int64_t ReferenceReader::Behind(int64_t start) const {
+  const int64_t size = static_cast<int64_t>(bytes.size());
+  // The older layout has 160 tracks: one of them starts at 0x2A0.
+  int tracks = 164;
+  for (int i = 0; i < 160; ++i)
+    if (U32(start + 32 + 4 * i) == 0x2A0) tracks = 160;
+  int64_t last = 0;
+  for (int i = 0; i < tracks; ++i)
+    last = std::max<int64_t>(last, static_cast<int32_t>(U32(start + 32 + 4 * i)));
+  if (last <= 0) return -1;
+  int64_t at = start + last;
+  int64_t sectors = -1;
+  for (int64_t walked = 0; sectors < 0 || walked < sectors; ++walked) {
+    if (at > kLimit || at + 16 > size) return -1;
+    const size_t i = static_cast<size_t>(at);
+    if (sectors < 0) sectors = bytes[i + 4] | (bytes[i + 5] << 8);
+    at += 16 + (bytes[i + 14] | (bytes[i + 15] << 8));
+  }
+  if (at <= start || at > kLimit || at + 688 > size) return -1;
+  // Both figures of a D88 header: a size from 0x2A0 to 4 MiB, and a track that
+  // starts right after a header of either layout.
+  const uint32_t disksize = U32(at + 28);
+  bool table = false;
+  for (int i = 0; i < 164; ++i) {
+    const uint32_t entry = U32(at + 32 + 4 * i);
+    table = table || entry == 0x2A0 || entry == 0x2B0;
+  }
+  return disksize >= 0x2A0 && disksize <= (4u << 20) && table ? at : -1;
 }
 
 uint32_t ReferenceReader::U32(int64_t at) const {

@@ -29,6 +29,8 @@ class ReferenceReader {
 
  private:
   uint32_t U32(int64_t at) const;
+  // Where a disk lies right behind the last track of the disk at `start`, or -1.
+  int64_t Behind(int64_t start) const;
   bool Locate(int32_t track, int64_t& position) const;
 
   // The image as read: the bytes given, or the D88 image of a raw one's sectors.

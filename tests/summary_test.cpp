@@ -179,6 +179,21 @@ TEST(SummaryTest, SaysWhatTheRunDid) {
        {{"Disk 2.d88", disk2}},
        0,
        "10 個のファイルを切り出しました。 / 10 files cut.\n" + kFolder + kNoDisk1},
+      {"Disk 1's size field leading out of the file, Disk 2 behind its tracks",
+       {{"set.d88", Concat({[&] {
+                              DiskBuilder disk = CompactSetDisk(1);
+                              disk.overridesize = true;
+                              disk.disksize = 0x7FFFFFFF;
+                              return disk.Build();
+                            }(),
+                            disk2})}},
+       0,
+       "16 個のファイルを切り出しました。 / 16 files cut.\n" + kFolder +
+           "set.d88: ディスク 1 の前のディスクのディスクサイズがファイルの外を指していて、\n"
+           "正しくありません。ディスク 1 は、そのディスクのトラックが終わる\n"
+           "オフセット 57,264 で見つかりました。\n"
+           "set.d88: the size field of the disk before disk 1 leads out of the file, so it\n"
+           "is wrong; disk 1 was found where that disk's tracks end, at offset 57,264.\n"},
       {"Disk 1 alone",
        {{"Disk 1.d88", disk1}},
        0,
