@@ -699,7 +699,13 @@ Verdict Decide(const RunPlan& plan, const CutRecord* record) {
   } else if (verdict.files == 0) {
     verdict.why = whole == 0 ? NothingWhy::damaged : NothingWhy::unwritten;
   } else {
-    verdict.code = verdict.unread == 0 && verdict.unwritten == 0 && verdict.silent == 0
+    // A set given without one of its disks is not all cut, whatever the disk
+    // given gave.
+    bool half = false;
+    for (const Odd& odd : plan.odds)
+      half = half || odd.code == OddCode::nodisk1 || odd.code == OddCode::nodisk2;
+    verdict.code = verdict.unread == 0 && verdict.unwritten == 0 && verdict.silent == 0 &&
+                           !half
                        ? VerdictCode::allcut
                        : VerdictCode::somecut;
   }

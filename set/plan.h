@@ -207,7 +207,7 @@ enum class VerdictCode {
   usage,       // no image was given
   allcut,      // every file of the set's disks was cut: `files`
   somecut,     // `files` of `total` cut; `unread` not read whole, `unwritten` not
-               // written, `empty` images gave nothing
+               // written, `empty` images gave nothing, or a disk of the set not given
   nothingcut,  // nothing was cut, for `why`
 };
 enum class NothingWhy {

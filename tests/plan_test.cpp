@@ -90,7 +90,7 @@ TEST_F(PlanTest, TarviskAndD88infoTellOnePlan) {
        {"Disk 2.d88"},
        {"Disk 2.d88"},
        Names("MUS", 0, 9),
-       "all_cut",
+       "some_cut",  // Disk 1 of the set is not among them
        0},
       {"Disk 1 in two images, the same files",
        {{"a.d88", disk1}, {"b.d88", disk1}, {"c.d88", disk2}},
