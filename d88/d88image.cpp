@@ -397,6 +397,10 @@ RunEnd D88Image::ReadOne(const SectorAddress& at, uint8_t* buffer, int32_t wante
       TrackWalks::Lookup(WalkTrack(start), SectorId(at.c, at.h, at.r, at.n));
   if (sector == nullptr) return end;
   end.datasize = sector->datasize;
+  // The status byte, from the header the walk found, through the window: the
+  // data that follows it is then read from there too.
+  if (const uint8_t* header = file.Peek(sector->position, D88SectorHeader::size))
+    end.status = header[8];
   const int32_t length = std::min(sector->datasize, wanted);
   end.delivered = file.Read(
       static_cast<int64_t>(sector->position) + D88SectorHeader::size, buffer, length);
@@ -412,6 +416,7 @@ int32_t D88Image::ReadSectors(const SectorAddress& first, uint8_t* buffer, int32
   const int32_t track = first.track, n = first.n;
   RunEnd last = {RunStop::whole, at, 0, 0, -1};
   int32_t done = 0;
+  int32_t status = 0;
   int64_t start;
   // 128 << N must stay a positive 32-bit length; no sector of another N is read.
   if (total > 0 && (n < 0 || n > 23)) {
@@ -423,12 +428,14 @@ int32_t D88Image::ReadSectors(const SectorAddress& first, uint8_t* buffer, int32
     while (done < total) {
       if (chunk > total - done) chunk = total - done;
       last = ReadOne(at, buffer + done, chunk);
+      if (status == 0) status = last.status;
       // A chunk found only in part is not counted.
       if (last.stop != RunStop::whole) break;
       done += chunk;
       at = NextSector(at, range);
     }
   }
+  last.status = status;
   if (end != nullptr) *end = last;
   return done;
 }

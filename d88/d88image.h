@@ -34,6 +34,9 @@ struct RunEnd {
   // fewer bytes than wanted either because this is smaller, or because the file
   // ends inside its data. -1 where the sector was not found.
   int32_t datasize;
+  // The first status byte other than 0 among the run's sectors read (how the
+  // drive that made the image read them: a CRC error, a missing data mark), or 0.
+  int32_t status = 0;
 };
 
 // How a listing of sector headers ended.

@@ -138,8 +138,14 @@ PlannedDisk RecordDisk(RunPlan& plan, Reading& reading, const DiskDiagnosis& dis
   kept.index = disk.index;
   kept.kind = disk.identification.kind;
   kept.filecount = disk.filecount;
-  for (int32_t i = 0; i < disk.filecount; ++i)
-    if (disk.files[i].read.stop == RunStop::whole) kept.whole |= 1u << i;
+  for (int32_t i = 0; i < disk.filecount; ++i) {
+    const RunEnd& read = disk.files[i].read;
+    if (read.stop != RunStop::whole) continue;
+    kept.whole |= 1u << i;
+    if (read.status == 0) continue;
+    kept.flagged |= 1u << i;
+    if (kept.status == 0) kept.status = read.status;
+  }
   FindVersion(plan, reading, kept, buffer);
   return kept;
 }
@@ -247,11 +253,12 @@ class Numbering {
       disk.firstmusic = counter;
       counter += MusicFileCount(kind);
       // By place, not by address: the plan's images do not move once numbered.
-      Original original = {at, place, {}, {}};
+      Original original = {at, place, {}, {}, {}};
       for (int32_t i = 0; i < disk.filecount; ++i) {
         // -2: read whole, in a version a run of too many did not keep.
         original.reference[i] = !disk.Whole(i) ? -1 : disk.version >= 0 ? disk.version : -2;
         original.from[i] = at;
+        original.clean[i] = !disk.Flagged(i);
       }
       originals[slot].push_back(original);
       return;
@@ -288,6 +295,7 @@ class Numbering {
     // none yet), and that copy's image: what every later reading is compared with.
     int32_t reference[kMaxDiskFiles];
     int32_t from[kMaxDiskFiles];
+    bool clean[kMaxDiskFiles];  // that reading carries no error status
   };
   static PlannedDisk* FindNth(PlannedImage& image, DiskKind kind, size_t nth) {
     for (PlannedDisk& disk : image.set)
@@ -300,17 +308,29 @@ class Numbering {
                       PlannedDisk& original, PlannedDisk& disk) {
     for (int32_t i = 0; i < disk.filecount && i < original.filecount; ++i) {
       if (!disk.Whole(i)) continue;
-      if (where.reference[i] == -1 && disk.version >= 0) {
-        where.reference[i] = disk.version;
+      const bool clean = !disk.Flagged(i);
+      int32_t& reference = where.reference[i];
+      if (reference == -1 && disk.version >= 0) {
+        reference = disk.version;
         where.from[i] = at;
+        where.clean[i] = clean;
         original.mended |= 1u << i;
         continue;
       }
-      if (where.reference[i] >= 0 && disk.version >= 0 &&
-          SameFile(plan, disk.kind, where.reference[i], disk.version, i))
-        continue;
       // A version not kept (a run of too many) cannot be compared: it is taken
       // to differ, and the run cuts nothing.
+      const bool same = reference >= 0 && disk.version >= 0 &&
+                        SameFile(plan, disk.kind, reference, disk.version, i);
+      const bool comparable = reference >= 0 && disk.version >= 0;
+      // A reading the drive reported no error for is preferred: one with an
+      // error gives way to it, and is no rival of it.
+      if (comparable && !where.clean[i] && clean) {
+        reference = disk.version;
+        where.from[i] = at;
+        where.clean[i] = true;
+        continue;
+      }
+      if (same || (comparable && where.clean[i] && !clean)) continue;
       disk.differing |= 1u << i;
       if (disk.differsfrom < 0) disk.differsfrom = where.from[i];
     }
@@ -384,17 +404,29 @@ const uint8_t* RunPlan::FileBytes(const PlannedDisk& disk, int32_t file) const {
 
 const PlannedDisk* RunPlan::Source(size_t place, const PlannedDisk& disk, int32_t file,
                                    int32_t& from) const {
+  // The first copy in the plan's order that reads the file whole with no error
+  // the drive reported, else the first that reads it whole.
   from = static_cast<int32_t>(place);
-  if (disk.Whole(file)) return &disk;
-  if (!disk.Mended(file)) return nullptr;
-  for (size_t at = place + 1; at < images.size(); ++at)
-    for (const PlannedDisk& copy : images[at].set)
-      if (copy.copyof == static_cast<int32_t>(place) && copy.copydisk == disk.index &&
-          copy.kind == disk.kind && copy.Whole(file)) {
-        from = static_cast<int32_t>(at);
-        return &copy;
+  if (disk.Whole(file) && !disk.Flagged(file)) return &disk;
+  const PlannedDisk* first = disk.Whole(file) ? &disk : nullptr;
+  int32_t firstfrom = from;
+  if (disk.Given(file))
+    for (size_t at = place + 1; at < images.size(); ++at)
+      for (const PlannedDisk& copy : images[at].set) {
+        if (copy.copyof != static_cast<int32_t>(place) || copy.copydisk != disk.index ||
+            copy.kind != disk.kind || !copy.Whole(file))
+          continue;
+        if (!copy.Flagged(file)) {
+          from = static_cast<int32_t>(at);
+          return &copy;
+        }
+        if (first == nullptr) {
+          first = &copy;
+          firstfrom = static_cast<int32_t>(at);
+        }
       }
-  return nullptr;
+  from = firstfrom;
+  return first;
 }
 
 ImageWhy WhyImage(const PlannedImage& image) {
@@ -596,6 +628,8 @@ const PlannedDisk* PlanReading::Record(DiskDiagnosis& disk) {
     expected->filecount = recorded.filecount;
     expected->whole = recorded.whole;
     expected->version = recorded.version;
+    expected->flagged = recorded.flagged;
+    expected->status = recorded.status;
     state->numbering->Disk(plan, *expected);
     planned = expected;
   }

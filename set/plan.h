@@ -46,6 +46,10 @@ struct PlannedDisk {
   DiskKind kind = DiskKind::unrecognised;
   int32_t filecount = 0;  // files its cut gives, in the order of the cut tables
   uint32_t whole = 0;     // bit i: file i was read whole
+  // Bit i: file i was read whole, from sectors the drive that made the image read
+  // with an error (their status byte); its first such status.
+  uint32_t flagged = 0;
+  int32_t status = 0;
   // The number its music files start from. A disk that is a copy is numbered as
   // the disk it copies.
   int32_t firstmusic = 0;
@@ -74,6 +78,7 @@ struct PlannedDisk {
   // is cut (read whole here or in a later copy).
   bool Whole(int32_t file) const { return ((whole >> file) & 1u) != 0; }
   bool Mended(int32_t file) const { return ((mended >> file) & 1u) != 0; }
+  bool Flagged(int32_t file) const { return ((flagged >> file) & 1u) != 0; }
   bool Given(int32_t file) const { return Whole(file) || Mended(file); }
   // How many of its files are cut, from here or from a copy.
   int32_t Written() const;

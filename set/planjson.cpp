@@ -74,6 +74,8 @@ void Disk(JsonWriter& json, const RunPlan& plan, size_t place, const PlannedDisk
     json.String(disk.FileName(i));
     json.Key("whole");
     json.Bool(disk.Whole(i));
+    json.Key("flagged");
+    json.Bool(disk.Flagged(i));
     // The image the file is cut from: this one, or a copy that reads it whole.
     int32_t from = -1;
     if (!disk.Cut() || plan.Source(place, disk, i, from) == nullptr) from = -1;

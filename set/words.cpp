@@ -2,6 +2,7 @@
 
 #include <bitset>
 #include <cstddef>
+#include <cstdio>
 #include <unordered_map>
 #include <cstring>
 
@@ -98,6 +99,12 @@ constexpr SayRow kRows[] = {
      "ディスク {n} の|前の|ディスクの|ディスクサイズが|ファイルの|外を|指していて、|"
      "正しく|ありません。|ディスク {n} は、|その|ディスクの|トラックが|終わる|"
      "オフセット {size} で|見つかりました"},
+    {Say::flagged, "flagged", "image files what",
+     "{files} read whole, but from sectors the drive that made the image read with "
+     "an error (status {what}), and no copy without one; check them",
+     "{files} は|最後まで|読めますが、|イメージを|作った|ドライブが|読み取り時に|"
+     "エラーを|報告した|セクタから|です（ステータス {what}）。|エラーの|ない|コピーも|"
+     "ありません。|確かめてください"},
     {Say::replacedsame, "replaced_same", "image files",
      "a later disk in it gives {files} again, with the same bytes; the later file "
      "replaces the earlier",
@@ -350,6 +357,26 @@ void TellCombined(const RunPlan& plan, const PlannedImage& image,
   const size_t place = static_cast<size_t>(&image - plan.images.data());
   for (const PlannedDisk& disk : image.set) {
     if (disk.Cut()) {
+      // Files cut from sectors the drive reported an error for, there being
+      // no copy without one.
+      uint32_t flagged = 0;
+      int32_t status = 0;
+      for (int32_t i = 0; i < disk.filecount; ++i) {
+        int32_t source = 0;
+        const PlannedDisk* copy = plan.Source(place, disk, i, source);
+        if (copy == nullptr || !copy->Flagged(i)) continue;
+        flagged |= 1u << i;
+        if (status == 0) status = copy->status;
+      }
+      if (flagged != 0) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(status & 0xFF));
+        Sentence sentence = {Say::flagged, {}, true};
+        sentence.fields.image = ShownPath(image.path);
+        sentence.fields.files = Names(disk, flagged);
+        sentence.fields.what = sentence.fields.whatja = hex;
+        tell(sentence);
+      }
       // One sentence for each copy the files come from, in the plan's order.
       uint32_t left = disk.mended;
       while (left != 0) {

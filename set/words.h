@@ -47,6 +47,7 @@ enum class Say {
   mended,         // {image}, {n}, {other}, {files}: cut from the copy {other}
   copyunread,     // {image}, {n}, {files}: files a copy does not read whole
   foundbehind,    // {image}, {n}, {size}: disk {n} found behind the tracks of the one before
+  flagged,        // {image}, {files}, {what}: cut from sectors read with an error
   replacedsame,   // {image}, {files}: given again by a later disk, the same bytes
   replacedother,  // {image}, {files}: given again by a later disk, other bytes
   unwritten,      // {n}: files read whole but not written

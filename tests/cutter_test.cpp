@@ -567,6 +567,14 @@ TEST_F(CutterTest, CopiesCombinedFileByFile) {
   notrack8.tracks.erase(8);    // MUS00 and MUS01
   for (SectorRecord& sector : othersedat.tracks[11])
     for (uint8_t& byte : sector.data) byte ^= 0xFF;  // SEDAT
+  // DRIVER's third sector (track 10, R 5) read with a data CRC error, and other
+  // bytes there.
+  DiskBuilder crcdriver = whole;
+  for (SectorRecord& sector : crcdriver.tracks[10])
+    if (sector.r == 5) {
+      sector.status = 0xB0;
+      sector.data.assign(sector.data.size(), 0x5A);
+    }
   // The set's Disk 1 cut from `a.d88` then `b.d88`, its files whole; the names
   // of those that come from image 2.
   auto combined = [&](const std::string& what, const DiskBuilder& a, const DiskBuilder& b,
@@ -609,6 +617,12 @@ TEST_F(CutterTest, CopiesCombinedFileByFile) {
                     {"DRIVER", "MUS03"}),
            combined("two copies damaged in different files", notrack10, notrack8,
                     {"DRIVER", "MUS03"}),
+           // A reading the drive reported no error for is preferred, and the
+           // other is no rival of it.
+           combined("an error in DRIVER, then a clean copy with other bytes there",
+                    crcdriver, whole, {"DRIVER"}),
+           combined("a clean copy, then an error in DRIVER with other bytes there", whole,
+                    crcdriver, {}),
            differing,
        })
     Check(c);

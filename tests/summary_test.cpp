@@ -194,6 +194,21 @@ TEST(SummaryTest, SaysWhatTheRunDid) {
            "オフセット 57,264 で見つかりました。\n"
            "set.d88: the size field of the disk before disk 1 leads out of the file, so it\n"
            "is wrong; disk 1 was found where that disk's tracks end, at offset 57,264.\n"},
+      {"Disk 1 with an error in DRIVER, alone",
+       {{"Disk 1.d88", [&] {
+          DiskBuilder disk = CompactSetDisk(1);
+          for (SectorRecord& sector : disk.tracks[10])
+            if (sector.r == 5) sector.status = 0xB0;
+          return disk.Build();
+        }()}},
+       0,
+       "6 個のファイルを切り出しました。 / 6 files cut.\n" + kFolder +
+           "Disk 1.d88: DRIVER は最後まで読めますが、イメージを作ったドライブが読み取り時に\n"
+           "エラーを報告したセクタからです（ステータス 0xB0）。エラーのないコピーも\n"
+           "ありません。確かめてください。\n"
+           "Disk 1.d88: DRIVER read whole, but from sectors the drive that made the image\n"
+           "read with an error (status 0xB0), and no copy without one; check them.\n" +
+           kNoDisk2},
       {"Disk 1 alone",
        {{"Disk 1.d88", disk1}},
        0,
