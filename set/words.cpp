@@ -257,9 +257,13 @@ Sentence WhySentence(const RunPlan& plan, const PlannedImage& image, bool named)
     fields.other = ShownPath(plan.images[static_cast<size_t>(image.sameas)].path);
   for (const PlannedDisk& disk : image.set) {
     if (disk.Cut()) continue;
-    fields.kind = KindName(disk.kind);
+    // A copy of both disks names both.
+    const std::string kind = KindName(disk.kind);
+    if (fields.kind.find(kind) == std::string::npos)
+      fields.kind += (fields.kind.empty() ? "" : ", ") + kind;
     fields.other = ShownPath(plan.images[static_cast<size_t>(disk.copyof)].path);
     if (!disk.differs) continue;
+    fields.kind = kind;
     fields.other = ShownPath(plan.images[static_cast<size_t>(disk.differsfrom)].path);
     fields.files = Names(disk, disk.differing);
     break;

@@ -352,6 +352,14 @@ TEST(SummaryTest, SaysWhatTheRunDid) {
        "16 個のファイルを切り出しました。 / 16 files cut.\n" + kFolder +
            "set.d88: もう一度渡されました。1 回だけ読みます。\n"
            "set.d88: given again; read once.\n"},
+      {"the set in two images, the same files",
+       {{"a.d88", SetImage()}, {"b.d88", SetImage()}},
+       0,
+       "16 個のファイルを切り出しました。 / 16 files cut.\n" + kFolder +
+           "b.d88: a.d88 とすべてのファイルが同じ Disk 1, Disk 2 です。\n"
+           "ファイルは a.d88 から 1 回だけ切り出します。\n"
+           "b.d88: the same Disk 1, Disk 2 as a.d88, file for file; its files are cut once,\n"
+           "from a.d88.\n"},
       {"Disk 1 in two images, the same files",
        {{"a.d88", disk1}, {"b.d88", disk1}, {"c.d88", disk2}},
        0,

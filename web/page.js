@@ -110,11 +110,16 @@ function Element(tag, attributes, ...children) {
 // The names the images have for the programs: each file's own, made unique
 // where files from different folders share one.
 function ImageNames(files) {
+  // The same File chosen twice is one image: given again under its one name, it
+  // is read once.
+  const named = new Map();
   const taken = new Set();
   return files.map((file) => {
+    if (named.has(file)) return named.get(file);
     let name = file.name;
     for (let k = 2; taken.has(name); ++k) name = file.name + ' (' + k + ')';
     taken.add(name);
+    named.set(file, name);
     return name;
   });
 }

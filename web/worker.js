@@ -349,10 +349,16 @@ function PathList(paths) {
 // A folder among them is a folder for the programs too, and they say so.
 async function Run(module, job) {
   const FS = module.FS;
+  // An image given twice under one name is one file, put in place once.
+  const placed = new Set();
   FS.mount(FS.filesystems.WORKERFS, {
-    blobs: job.images.map((image, index) => image.folder
-      ? { name: image.name + '/.folder', data: new Blob([]) }
-      : { name: image.name, data: { size: image.size, image: index } }),
+    blobs: job.images.flatMap((image, index) => {
+      if (placed.has(image.name)) return [];
+      placed.add(image.name);
+      return [image.folder
+        ? { name: image.name + '/.folder', data: new Blob([]) }
+        : { name: image.name, data: { size: image.size, image: index } }];
+    }),
   }, '/image');
   const folder = '/runs/' + ++runs;
   FS.mkdir(folder);
