@@ -61,6 +61,17 @@ TEST_F(PlanTest, TarviskAndD88infoTellOnePlan) {
   const Bytes disk2 = CompactSetDisk(2).Build();
   const Bytes other1 = Inverted(CompactSetDisk(1)).Build();
   const std::vector<std::string> set = Join({"DRIVER", "SEDAT"}, Names("MUS", 0, 13));
+  const std::vector<std::string> disk1files = Join({"DRIVER", "SEDAT"}, Names("MUS", 0, 3));
+  auto without = [](int32_t track) {
+    DiskBuilder disk = CompactSetDisk(1);
+    disk.tracks.erase(track);
+    return disk.Build();
+  };
+  DiskBuilder othersedat = CompactSetDisk(1);
+  for (SectorRecord& sector : othersedat.tracks[11]) sector.data.assign(256, 0x77);
+  DiskBuilder wrongsize = CompactSetDisk(1);
+  wrongsize.overridesize = true;
+  wrongsize.disksize = 0x7FFFFFFF;
   struct Row {
     const char* what;
     std::vector<Given> images;       // written into the folder
@@ -121,6 +132,43 @@ TEST_F(PlanTest, TarviskAndD88infoTellOnePlan) {
        "some_cut",
        0},
       {"a folder", {{"disks", {}, true}}, {"disks"}, {"disks"}, {}, "nothing_cut", 1},
+      {"Disk 1 alone", {{"d1.d88", disk1}}, {"d1.d88"}, {"d1.d88"}, disk1files,
+       "some_cut", 0},
+      {"a copy without track 10, then a whole one",
+       {{"a.d88", without(10)}, {"b.d88", disk1}},
+       {"b.d88", "a.d88"},
+       {"a.d88", "b.d88"},
+       disk1files,
+       "some_cut",
+       0},
+      {"two copies damaged in different files",
+       {{"a.d88", without(10)}, {"b.d88", without(8)}},
+       {"a.d88", "b.d88"},
+       {"a.d88", "b.d88"},
+       disk1files,
+       "some_cut",
+       0},
+      {"two whole copies, SEDAT other in one",
+       {{"a.d88", disk1}, {"b.d88", othersedat.Build()}},
+       {"a.d88", "b.d88"},
+       {"a.d88", "b.d88"},
+       {},
+       "nothing_cut",
+       1},
+      {"the set twice in one image",
+       {{"twice.d88", Concat({SetImage(), SetImage()})}},
+       {"twice.d88"},
+       {"twice.d88"},
+       Join({"DRIVER", "SEDAT"}, Names("MUS", 0, 27)),
+       "all_cut",
+       0},
+      {"a size field leading out of the file",
+       {{"wrong.d88", Concat({wrongsize.Build(), disk2})}},
+       {"wrong.d88"},
+       {"wrong.d88"},
+       set,
+       "all_cut",
+       0},
       {"a text file",
        {{"notes.txt", ToBytes("notes\n")}},
        {"notes.txt"},
@@ -170,7 +218,7 @@ TEST_F(PlanTest, TarviskAndD88infoTellOnePlan) {
     for (const Json& image : document["plan"]["images"])
       for (const Json& disk : image["disks"])
         for (const Json& file : disk["files"])
-          if (disk["cut"] == true && file["whole"] == true &&
+          if (disk["cut"] == true && !file["from"].is_null() &&
               document["verdict"]["why"] != "differs")
             plancut.insert(file["name"]);
     EXPECT_EQ(written, std::set<std::string>(row.files.begin(), row.files.end()));
@@ -231,6 +279,17 @@ TEST_F(PlanTest, ManyImagesUnderALowOpenFileLimit) {
   for (const auto& [name, bytes] : folder.Files())
     if (name.find(".d88") == std::string::npos) written.insert(name);
   const std::vector<std::string> set = Join({"DRIVER", "SEDAT"}, Names("MUS", 0, 13));
+  const std::vector<std::string> disk1files = Join({"DRIVER", "SEDAT"}, Names("MUS", 0, 3));
+  auto without = [](int32_t track) {
+    DiskBuilder disk = CompactSetDisk(1);
+    disk.tracks.erase(track);
+    return disk.Build();
+  };
+  DiskBuilder othersedat = CompactSetDisk(1);
+  for (SectorRecord& sector : othersedat.tracks[11]) sector.data.assign(256, 0x77);
+  DiskBuilder wrongsize = CompactSetDisk(1);
+  wrongsize.overridesize = true;
+  wrongsize.disksize = 0x7FFFFFFF;
   EXPECT_EQ(written, std::set<std::string>(set.begin(), set.end()));
 }
 

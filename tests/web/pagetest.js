@@ -68,11 +68,17 @@ const kCases = {
   },
   // Files lost on both disks: each one named, with its reason.
   damaged: {
-    language: 'ja-JP', images: ['damaged.d88'],
+    language: 'ja-JP', images: ['damaged.d88', 'sample.d88'],
     runs: [{
       give: ['damaged.d88'], same: 'damaged.d88', zip: 'damaged.zip', trouble: true,
       headline: '11 個のファイルを切り出しました。',
       details: /DRIVER, MUS03, MUS11, MUS12, MUS13/,
+    }, {
+      // A whole copy beside it: every file is cut, those the damaged image does
+      // not read whole from the copy, and the page says so.
+      give: ['sample.d88', 'damaged.d88'], same: ['sample.d88', 'damaged.d88'],
+      zip: 'damaged.zip', headline: '16 個のファイルを切り出しました。',
+      order: ['damaged.d88', 'sample.d88'], details: /sample\.d88 から/,
     }],
   },
   // Nothing to cut, and each time the page says why in its own words.
@@ -549,7 +555,8 @@ async function CheckRun(browser, work, run, number, language) {
     const words = native.story.map((line) => language.startsWith('ja') ? line.ja : line.en);
     assert.deepStrictEqual([shown.headline, ...shown.details], words);
   });
-  if (!run.trouble) {
+  // Every file cut, and no copy to tell of: nothing more is said.
+  if (!run.trouble && !run.details) {
     Check(label + 'nothing more is said when every file is cut', () => assert.deepStrictEqual(shown.details, []));
   }
   if (run.details) {
