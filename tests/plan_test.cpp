@@ -279,17 +279,6 @@ TEST_F(PlanTest, ManyImagesUnderALowOpenFileLimit) {
   for (const auto& [name, bytes] : folder.Files())
     if (name.find(".d88") == std::string::npos) written.insert(name);
   const std::vector<std::string> set = Join({"DRIVER", "SEDAT"}, Names("MUS", 0, 13));
-  const std::vector<std::string> disk1files = Join({"DRIVER", "SEDAT"}, Names("MUS", 0, 3));
-  auto without = [](int32_t track) {
-    DiskBuilder disk = CompactSetDisk(1);
-    disk.tracks.erase(track);
-    return disk.Build();
-  };
-  DiskBuilder othersedat = CompactSetDisk(1);
-  for (SectorRecord& sector : othersedat.tracks[11]) sector.data.assign(256, 0x77);
-  DiskBuilder wrongsize = CompactSetDisk(1);
-  wrongsize.overridesize = true;
-  wrongsize.disksize = 0x7FFFFFFF;
   EXPECT_EQ(written, std::set<std::string>(set.begin(), set.end()));
 }
 

@@ -54,14 +54,14 @@ ReferenceReader::ReferenceReader(const Bytes& image) : bytes(AsD88(image, laidou
 int64_t ReferenceReader::Behind(int64_t start) const {
   const int64_t size = static_cast<int64_t>(bytes.size());
   // The older layout has 160 tracks: one of them starts at 0x2A0.
-  int tracks = 164;
+  int entries = 164;
   for (int i = 0; i < 160; ++i)
-    if (U32(start + 32 + 4 * i) == 0x2A0) tracks = 160;
-  int64_t last = 0;
-  for (int i = 0; i < tracks; ++i)
-    last = std::max<int64_t>(last, static_cast<int32_t>(U32(start + 32 + 4 * i)));
-  if (last <= 0) return -1;
-  int64_t at = start + last;
+    if (U32(start + 32 + 4 * i) == 0x2A0) entries = 160;
+  int64_t furthest = 0;
+  for (int i = 0; i < entries; ++i)
+    furthest = std::max<int64_t>(furthest, static_cast<int32_t>(U32(start + 32 + 4 * i)));
+  if (furthest <= 0) return -1;
+  int64_t at = start + furthest;
   int64_t sectors = -1;
   for (int64_t walked = 0; sectors < 0 || walked < sectors; ++walked) {
     if (at > kLimit || at + 16 > size) return -1;
@@ -72,13 +72,13 @@ int64_t ReferenceReader::Behind(int64_t start) const {
   if (at <= start || at > kLimit || at + 688 > size) return -1;
   // Both figures of a D88 header: a size from 0x2A0 to 4 MiB, and a track that
   // starts right after a header of either layout.
-  const uint32_t disksize = U32(at + 28);
+  const uint32_t size32 = U32(at + 28);
   bool table = false;
   for (int i = 0; i < 164; ++i) {
     const uint32_t entry = U32(at + 32 + 4 * i);
     table = table || entry == 0x2A0 || entry == 0x2B0;
   }
-  return disksize >= 0x2A0 && disksize <= (4u << 20) && table ? at : -1;
+  return size32 >= 0x2A0 && size32 <= (4u << 20) && table ? at : -1;
 }
 
 uint32_t ReferenceReader::U32(int64_t at) const {
