@@ -213,6 +213,8 @@ TEST_F(ConsoleTest, HelpVersionAndDoubleDash) {
       {{"--", "--help"}, 0, cut, "", 16},
       {{"--", "--"}, 0, cut, "", 16},
       {{"--help", "image.d88"}, 1, "", "--help: " + cannotopen, 0},
+      // Neither is a request beside an image: both name an image that is not there.
+      {{"--version", "image.d88"}, 1, "", "--version: " + cannotopen, 0},
       {{"--"}, 1, "", "Usage: tarvisk [d88file]" + kEol, 0},
   };
   std::string help;

@@ -37,6 +37,7 @@ TEST(SetOrderTest, NaturalNameOrderIgnoringCase) {
       {"numbers longer than any integer",
        {"a 99999999999999999999.d88", "a 100000000000000000000.d88"}},
       {"by file name, not folder", {"z/Disk 1.d88", "a/Disk 2.d88"}},
+      {"by file name, under two folders", {"x/c/1.txt", "b.txt"}},
       {"names that tie, by folder", {"a/Disk 1.d88", "b/Disk 1.d88"}},
       {"names that tie by value, by bytes", {"Disk 02.d88", "Disk 2.d88"}},
       {"a name whose last word begins another's", {"Disk", "Disk 1"}},

@@ -249,6 +249,17 @@ TEST(SummaryTest, SaysWhatTheRunDid) {
        {{"Music disk.d88", disk2}, {"Program disk.d88", disk1}},
        0,
        "16 個のファイルを切り出しました。 / 16 files cut.\n" + kFolder},
+      // Only an image whose every disk is formatted is said to be one.
+      {"a formatted disk beside a disk of no set",
+       {{"blank.d88", Concat({FormattedDisk().Build(), [] {
+                                DiskBuilder disk = CompactSetDisk(2);
+                                disk.tracks[0][15].data.assign(256, 0x03);
+                                return disk.Build();
+                              }()})}},
+       0,
+       "何も切り出していません: この 2 枚組のディスクではありません。\n"
+       "Nothing was cut: no disk of the set.\n" +
+           kSeeWhy},
       {"a formatted image",
        {{"blank.d88", FormattedDisk().Build()}},
        0,
