@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "d88image.h"
 #include "encoding.h"
 #include "messages.h"
 #include "savefile.h"

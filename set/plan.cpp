@@ -366,31 +366,11 @@ DiskKind PlannedImage::First() const {
   return set.empty() ? DiskKind::unrecognised : set.front().kind;
 }
 
-int32_t PlannedImage::Files() const {
-  int32_t files = 0;
-  for (const PlannedDisk& disk : set)
-    if (disk.Cut()) files += disk.filecount;
-  return files;
-}
-
 int32_t PlannedImage::Whole() const {
   int32_t whole = 0;
   for (const PlannedDisk& disk : set)
     if (disk.Cut()) whole += disk.Written();
   return whole;
-}
-
-bool RunPlan::Opened() const {
-  for (const PlannedImage& image : images)
-    if (image.failure.kind != OpenFailure::Kind::none) return false;
-  return true;
-}
-
-bool RunPlan::Differs() const {
-  for (const PlannedImage& image : images)
-    for (const PlannedDisk& disk : image.set)
-      if (disk.differs) return true;
-  return false;
 }
 
 const uint8_t* RunPlan::FileBytes(const PlannedDisk& disk, int32_t file) const {
@@ -624,12 +604,8 @@ const PlannedDisk* PlanReading::Record(DiskDiagnosis& disk) {
       return nullptr;
     }
     ++state->next;
-    const PlannedDisk recorded = RecordDisk(plan, state->reading, disk, state->buffer);
-    expected->filecount = recorded.filecount;
-    expected->whole = recorded.whole;
-    expected->version = recorded.version;
-    expected->flagged = recorded.flagged;
-    expected->status = recorded.status;
+    // The same index and kind, now with what its reading gave.
+    *expected = RecordDisk(plan, state->reading, disk, state->buffer);
     state->numbering->Disk(plan, *expected);
     planned = expected;
   }
@@ -665,13 +641,14 @@ void FindOverwrites(RunPlan& plan, const std::string& folder) {
   }
 }
 
-void CutRecord::Add(const std::string& name, bool whole) {
-  const auto [at, added] = names.emplace(name, whole);
-  if (!added) {
-    (at->second ? written : unwritten) -= 1;
-    at->second = whole;
-  }
-  (whole ? written : unwritten) += 1;
+int32_t CutRecord::Written() const {
+  int32_t written = 0;
+  for (const auto& name : names) written += name.second ? 1 : 0;
+  return written;
+}
+
+int32_t CutRecord::Unwritten() const {
+  return static_cast<int32_t>(names.size()) - Written();
 }
 
 Verdict Decide(const RunPlan& plan, const CutRecord* record) {
@@ -724,8 +701,8 @@ Verdict Decide(const RunPlan& plan, const CutRecord* record) {
   int32_t whole = 0;
   for (const auto& name : given) whole += name.second ? 1 : 0;
   verdict.total = static_cast<int32_t>(given.size());
-  verdict.files = record != nullptr ? record->written : whole;
-  verdict.unwritten = record != nullptr ? record->unwritten : 0;
+  verdict.files = record != nullptr ? record->Written() : whole;
+  verdict.unwritten = record != nullptr ? record->Unwritten() : 0;
   verdict.unread = verdict.total - whole;
   verdict.status = verdict.unwritten > 0 ? 1 : 0;
   if (verdict.total == 0) {

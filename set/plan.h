@@ -82,6 +82,8 @@ struct PlannedDisk {
   bool Given(int32_t file) const { return Whole(file) || Mended(file); }
   // How many of its files are cut, from here or from a copy.
   int32_t Written() const;
+  // A bit for each of its files.
+  uint32_t AllFiles() const { return filecount >= 32 ? ~0u : (1u << filecount) - 1; }
   // The name file `file` is written under: its fixed name, or its music number.
   std::string FileName(int32_t file) const;
 };
@@ -111,8 +113,7 @@ struct PlannedImage {
 
   // The kind of its first disk of the set, or unrecognised where it has none.
   DiskKind First() const;
-  // Files its cut disks give, and of them files read whole.
-  int32_t Files() const;
+  // Files its cut disks give, read whole here or in a copy.
   int32_t Whole() const;
 };
 
@@ -178,10 +179,6 @@ struct RunPlan {
   // By kind, Disk 1's and Disk 2's: every version a cut disk holds is here.
   std::vector<DiskVersion> versions[2];
 
-  // Every image could be opened; else nothing is cut.
-  bool Opened() const;
-  // A disk in two images with files that differ; then nothing is cut.
-  bool Differs() const;
   // The bytes file `file` of `disk` is written from, as read when planned; null
   // where the plan kept none (the file was not read whole, or the disk is of a
   // version not kept).
@@ -199,9 +196,10 @@ struct RunPlan {
 struct CutRecord {
   // Each name written to, and whether its last write succeeded.
   std::unordered_map<std::string, bool> names;
-  int32_t written = 0;    // names whose last write succeeded
-  int32_t unwritten = 0;  // names whose last write failed
-  void Add(const std::string& name, bool whole);
+  void Add(const std::string& name, bool whole) { names[name] = whole; }
+  // Names whose last write succeeded, and names whose last write failed.
+  int32_t Written() const;
+  int32_t Unwritten() const;
 };
 
 // Why `image` gives no file, or that it gives some.

@@ -180,10 +180,10 @@ std::string Filled(const char* text, const SayFields& fields, bool english) {
 bool Combined(const RunPlan& plan, const PlannedImage& image) {
   for (const PlannedDisk& disk : image.set) {
     if (disk.Cut()) continue;
-    const uint32_t all = disk.filecount >= 32 ? ~0u : (1u << disk.filecount) - 1;
-    if (disk.whole != all) return true;
+    if (disk.whole != disk.AllFiles()) return true;
     for (const PlannedDisk& original : plan.images[static_cast<size_t>(disk.copyof)].set)
-      if (original.index == disk.copydisk && original.whole != all) return true;
+      if (original.index == disk.copydisk && original.whole != original.AllFiles())
+        return true;
   }
   return false;
 }
@@ -404,8 +404,7 @@ void TellCombined(const RunPlan& plan, const PlannedImage& image,
       }
       continue;
     }
-    const uint32_t all = disk.filecount >= 32 ? ~0u : (1u << disk.filecount) - 1;
-    const uint32_t unread = all & ~disk.whole;
+    const uint32_t unread = disk.AllFiles() & ~disk.whole;
     if (unread == 0 || disk.differs) continue;
     Sentence sentence = {Say::copyunread, {}, true};
     sentence.fields.image = ShownPath(image.path);
@@ -444,10 +443,7 @@ void TellReplaced(const RunPlan& plan, const PlannedImage& image,
       at->second = now;
       // A name given a third time is said once, with other bytes if ever.
       const auto [known, added] = said.emplace(name, alike);
-      if (!added) {
-        known->second = known->second && alike;
-        continue;
-      }
+      if (!added) known->second = known->second && alike;
     }
   }
   for (const PlannedDisk& disk : image.set) {

@@ -302,7 +302,7 @@ TEST(CutWork, EachImageReadOnce) {
   close(saved);
   ASSERT_EQ(chdir(here), 0);
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(report.record.written, 16);
+  EXPECT_EQ(report.record.Written(), 16);
   EXPECT_EQ(out.Files().size(), 16u);
   EXPECT_EQ(cutreads, planreads);
   EXPECT_EQ(cutheaders, planheaders);
