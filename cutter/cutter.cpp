@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "encoding.h"
-#include "messages.h"
 #include "savefile.h"
 #include "textout.h"
+#include "userlanguage.h"
 #include "words.h"
 
 namespace {
@@ -26,8 +26,8 @@ static_assert(kDiskBytes <= sizeof transfer, "a disk's runs fit");
 // for each call, so that the browser page can run again and again.
 class CutRun {
  public:
-  CutRun(const RunPlan& runplan, CutRecord& runrecord)
-      : plan(runplan), record(runrecord) {}
+  CutRun(const RunPlan& runplan, CutRecord& runrecord, Language words)
+      : plan(runplan), record(runrecord), language(words) {}
   // Carries out the plan, image by image; false when a file or a progress line
   // could not be written.
   bool Cut();
@@ -45,33 +45,25 @@ class CutRun {
 
   const RunPlan& plan;
   CutRecord& record;
+  Language language;
   // Set when an output file could not be written; the run then ends with 1.
   bool writefailed = false;
   // Set when a progress line could not be written to standard output.
   bool outputlost = false;
 };
 
-// A message with its one "%s" filled in, as printf would, but spliced: a run
-// over many disks says a line for every file.
-std::string Formatted(const char* format, const char* text) {
-  std::string line = format;
-  const size_t at = line.find("%s");
-  if (at != std::string::npos) line.replace(at, 2, text);
-  return line;
-}
-
 std::string ShownPath(const std::string& path) {
   return Shown(ValidUtf8(path));
 }
 
 void CutRun::CutFile(const std::string& name, const uint8_t* bytes, int32_t size) {
-  Say(Formatted(kCutting, name.c_str()));
+  Say(FixedLine(Line::cutting, name));
   if (SaveFile(name.c_str(), bytes, size)) {
     record.Add(name, true);
     return;
   }
   std::fflush(stdout);
-  WriteShiftJis(stderr, Formatted(kCannotWrite, name.c_str()));
+  WriteShiftJis(stderr, FixedLine(Line::cannotwrite, name));
   writefailed = true;
   record.Add(name, false);
 }
@@ -80,12 +72,9 @@ void CutRun::CutFile(const std::string& name, const uint8_t* bytes, int32_t size
 // then, here or in the copy that reads them whole: no image is read again.
 void CutRun::CutDisk(size_t at, const PlannedDisk& disk) {
   const DiskKind kind = disk.kind;
-  Say(kind == DiskKind::disk1 ? kDisk1 : kDisk2);
+  Say(FixedLine(kind == DiskKind::disk1 ? Line::disk1 : Line::disk2));
   if (!disk.Cut()) {
-    char line[160];
-    std::snprintf(line, sizeof line, kCopyNotCut, KindName(kind),
-                  static_cast<int>(disk.copyof + 1));
-    Tell(line);
+    Tell(LineText(Line::copynotcut, language, KindName(kind), disk.copyof + 1));
     return;
   }
   for (int32_t i = 0; i < disk.filecount; ++i) {
@@ -100,11 +89,7 @@ void CutRun::CutDisk(size_t at, const PlannedDisk& disk) {
       continue;
     }
     CutFile(disk.FileName(i), bytes, PlaceOfFile(kind, i).size);
-    if (source != &disk) {
-      char line[96];
-      std::snprintf(line, sizeof line, kCutFrom, static_cast<int>(from + 1));
-      Tell(line);
-    }
+    if (source != &disk) Tell(LineText(Line::cutfrom, language, "", from + 1));
   }
 }
 
@@ -112,16 +97,12 @@ void CutRun::CutImage(size_t at) {
   const PlannedImage& image = plan.images[at];
   // Which image the lines after it come from; one image goes unnamed, as it
   // always has.
-  if (plan.images.size() > 1) {
-    char heading[64];
-    std::snprintf(heading, sizeof heading, kImageHeading, static_cast<int>(at + 1),
-                  static_cast<int>(plan.images.size()));
-    Tell(heading + ShownPath(image.path) + "\n");
-  }
+  if (plan.images.size() > 1)
+    Tell(LineText(Line::imageheading, language, "", static_cast<int64_t>(at + 1),
+                  static_cast<int64_t>(plan.images.size())) +
+         ShownPath(image.path) + "\n");
   if (image.sameas >= 0) {
-    char line[96];
-    std::snprintf(line, sizeof line, kGivenTwice, static_cast<int>(image.sameas + 1));
-    Tell(line);
+    Tell(LineText(Line::giventwice, language, "", image.sameas + 1));
     return;
   }
   for (const PlannedDisk& disk : image.set) CutDisk(at, disk);
@@ -132,7 +113,7 @@ bool CutRun::Cut() {
   // Progress lines that could not be written are a failure too, though every
   // file was cut.
   if (std::fflush(stdout) != 0 || std::ferror(stdout) || outputlost) {
-    WriteShiftJis(stderr, kCannotWriteOutput);
+    WriteText(stderr, LineText(Line::outputlost, language));
     writefailed = true;
   }
   return !writefailed;
@@ -153,7 +134,7 @@ bool Wildcard(const std::string& path) {
 // Says on standard error why a plan cuts nothing before anything is cut: the
 // images that cannot be opened, each with the fixed message; else the
 // verdict's reasons, then its headline.
-void SayNothingCut(const RunPlan& plan, const Verdict& verdict) {
+void SayNothingCut(const RunPlan& plan, const Verdict& verdict, Language language) {
   const bool several = plan.images.size() > 1;
   if (verdict.why == NothingWhy::unopened) {
     for (const PlannedImage& image : plan.images) {
@@ -161,16 +142,18 @@ void SayNothingCut(const RunPlan& plan, const Verdict& verdict) {
       // Among several images, the message says which; so it does of a wildcard
       // that matched nothing, which no one typed as a name.
       if (several || Wildcard(image.path)) WriteText(stderr, ShownPath(image.path) + ": ");
-      WriteShiftJis(stderr, kCannotOpen);
+      WriteShiftJis(stderr, FixedLine(Line::cannotopen));
     }
     return;
   }
   std::string headline;
-  TellStory(plan, verdict, [&headline](const Sentence& sentence) {
+  // A sentence's stop is its language's.
+  const char* stop = language == Language::ja ? "。\n" : ".\n";
+  TellStory(plan, verdict, [&](const Sentence& sentence) {
     if (sentence.say == Say::nothingcut)
-      headline = English(sentence) + ".\n";
+      headline = SentenceText(sentence, language) + stop;
     else
-      WriteText(stderr, English(sentence) + ".\n");
+      WriteText(stderr, SentenceText(sentence, language) + stop);
   });
   WriteText(stderr, headline);
 }
@@ -184,10 +167,10 @@ int CarryOut(CutReport& report) {
   const Verdict planned = Decide(report.plan);
   if (planned.code == VerdictCode::nothingcut && planned.status != 0) {
     report.verdict = planned;
-    SayNothingCut(report.plan, planned);
+    SayNothingCut(report.plan, planned, report.language);
     return 1;
   }
-  CutRun run(report.plan, report.record);
+  CutRun run(report.plan, report.record, report.language);
   const bool whole = run.Cut();
   report.verdict = Decide(report.plan, &report.record);
   return whole ? report.verdict.status : 1;
@@ -195,10 +178,11 @@ int CarryOut(CutReport& report) {
 
 int RunCutter(int argc, char** argv, CutReport& report) {
   report = CutReport();
+  report.language = UserLanguage();
   if (argc < 2) {
     report.plan.usage = true;
     report.verdict = Decide(report.plan);
-    WriteShiftJis(stderr, kUsage);
+    WriteShiftJis(stderr, FixedLine(Line::usage));
     return 1;
   }
   report.plan = PlanRun(std::vector<std::string>(argv + 1, argv + argc), transfer);

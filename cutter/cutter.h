@@ -6,6 +6,7 @@
 #ifndef CUTTER_CUTTER_H
 #define CUTTER_CUTTER_H
 
+#include "language.h"
 #include "plan.h"
 
 // What a run did: its plan, the record of its cut, and the verdict decided once
@@ -14,6 +15,8 @@ struct CutReport {
   RunPlan plan;
   CutRecord record;
   Verdict verdict;
+  // The language of the lines beyond the fixed messages: the user's.
+  Language language = Language::en;
 };
 
 // The whole run, from the command line to the exit status, saying in `report`

@@ -14,7 +14,7 @@
 #include "d88image.h"
 #include "diagnosis.h"
 #include "listings.h"
-#include "notes.h"
+#include "notetext.h"
 
 struct ImageFindings {
   int64_t filesize;  // -1 when it cannot be told

@@ -5,6 +5,7 @@
 #include "info.h"
 
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,10 +15,10 @@
 #include "diagnosis.h"
 #include "encoding.h"
 #include "findings.h"
-#include "messages.h"
 #include "options.h"
 #include "plan.h"
 #include "textout.h"
+#include "userlanguage.h"
 #include "views.h"
 #include "wording.h"
 #include "words.h"
@@ -54,6 +55,7 @@ void PlanNotes(const RunPlan& plan, size_t place, const DiskDiagnosis& diagnosis
     Note note = MakeNote(disk->differs ? NoteCode::differingdisk : NoteCode::samedisk,
                          disk->copyof, disk->copydisk);
     note.text = KindName(kind);
+    note.said = std::make_shared<const Sentence>(CopySentence(plan, *disk));
     notes.push_back(note);
   }
   if (kind != DiskKind::disk2 || diagnosis.filecount == 0 || disk->firstmusic != 0) return;
@@ -69,6 +71,8 @@ void PlanNotes(const RunPlan& plan, size_t place, const DiskDiagnosis& diagnosis
   if (!here && disk1) return;
   Note note = MakeNote(here ? NoteCode::disk2first : NoteCode::setorder);
   note.text = diagnosis.files[0].file.name;
+  note.said = std::make_shared<const Sentence>(
+      Sentence{here ? Say::disk2first : Say::nodisk1, {}, false});
   notes.push_back(note);
 }
 
@@ -82,8 +86,11 @@ bool WalkImage(View& view, Listing& listing, D88Image& image, Inspector& inspect
   const char* path = plan.images[place].path.c_str();
   ImageFindings findings = inspector.InspectImage(image);
   const int32_t count = findings.diskcount;
-  if (plan.images[place].sameas >= 0)
-    findings.notes.push_back(MakeNote(NoteCode::samefile, plan.images[place].sameas));
+  if (plan.images[place].sameas >= 0) {
+    Note note = MakeNote(NoteCode::samefile, plan.images[place].sameas);
+    note.said = std::make_shared<const Sentence>(SameFileSentence(plan, place));
+    findings.notes.push_back(note);
+  }
   // Where the bytes alone say the file is no D88 image, its disks are diagnosed
   // before anything is said of it: one tarvisk cuts a file from is an image,
   // whatever it looks like. These diagnoses are the ones listed.
@@ -149,7 +156,7 @@ bool WalkImage(View& view, Listing& listing, D88Image& image, Inspector& inspect
 // where it falls among the listings. The plan's verdict comes last.
 template <typename View>
 int Walk(View& view, Listing& listing, const std::vector<const char*>& images,
-         const std::string& outputs, RunPlan* kept) {
+         Language language, const std::string& outputs, RunPlan* kept) {
   Inspector inspector;
   int status = 0;
   bool going = true;
@@ -160,11 +167,16 @@ int Walk(View& view, Listing& listing, const std::vector<const char*>& images,
       continue;
     }
     const PlannedImage& planned = reading.Plan().images[place];
-    const std::string reason = OpenFailureText(planned.failure);
+    const std::string reason = OpenFailureText(planned.failure, language);
     going = listing.Flush() && std::fflush(stdout) == 0;
     if (!going) break;
-    WriteText(stderr, Shown(ValidUtf8(planned.path)) + ": cannot open: " + reason + "\n");
-    view.OpenFailure(planned.path, reason);
+    WriteText(stderr, Shown(ValidUtf8(planned.path)) + ": " +
+                          LabelText(Label::cannotopen, language,
+                                    [&reason](const std::string&) {
+                                      return WordsField(reason);
+                                    }) +
+                          "\n");
+    view.OpenFailure(planned.path, OpenFailureText(planned.failure, Language::en));
     status = 1;
   }
   RunPlan plan = reading.Finish();
@@ -174,7 +186,7 @@ int Walk(View& view, Listing& listing, const std::vector<const char*>& images,
     listing.Flush();
   }
   if (std::fflush(stdout) != 0 || std::ferror(stdout) || !listing.written) {
-    WriteText(stderr, kCannotWriteOutput);
+    WriteText(stderr, LineText(Line::outputlost, language));
     status = 1;
   }
   if (kept != nullptr) *kept = std::move(plan);
@@ -200,20 +212,21 @@ int Run(int argc, char** argv, const std::string& outputs, RunPlan* kept) {
     return 1;
   }
   Listing listing;
+  const Language language = options.languagegiven ? options.language : UserLanguage();
   switch (options.style) {
     case Style::brief: {
-      BriefView view(listing.text);
-      return Walk(view, listing, options.images, outputs, kept);
+      BriefView view(listing.text, language);
+      return Walk(view, listing, options.images, language, outputs, kept);
     }
     case Style::json: {
       JsonView view(listing.text, options.tracks);
-      return Walk(view, listing, options.images, outputs, kept);
+      return Walk(view, listing, options.images, language, outputs, kept);
     }
     case Style::text:
       break;
   }
-  TextView view(listing.text, options.tracks, options.images.size() > 1);
-  return Walk(view, listing, options.images, outputs, kept);
+  TextView view(listing.text, options.tracks, options.images.size() > 1, language);
+  return Walk(view, listing, options.images, language, outputs, kept);
 }
 
 }  // namespace

@@ -49,7 +49,9 @@ void Notes(JsonWriter& json, const std::vector<Note>& notes) {
     }
     json.EndObject();
     json.Key("text");
-    json.String(NoteText(note));
+    json.String(NoteText(note, Language::en));
+    json.Key("ja");
+    json.String(NoteText(note, Language::ja));
     json.EndObject();
   }
 }
@@ -105,7 +107,7 @@ void Pair(JsonWriter& json, const char* first, int64_t a, const char* second, in
   json.EndObject();
 }
 
-void Named(JsonWriter& json, int32_t byte, const char* name) {
+void Named(JsonWriter& json, int32_t byte, const std::string& name) {
   json.BeginObject();
   json.Key("byte");
   json.Number(byte);
@@ -183,9 +185,9 @@ void JsonView::Disk(const DiskDiagnosis& diagnosis, const DiskFindings* findings
   json.Key("name");
   json.String(DecodeShiftJis(findings->name));
   json.Key("media");
-  Named(json, findings->mediatype, MediaName(findings->mediatype));
+  Named(json, findings->mediatype, MediaName(findings->mediatype, Language::en));
   json.Key("write_protect");
-  Named(json, findings->writeprotect, WriteProtectName(findings->writeprotect));
+  Named(json, findings->writeprotect, WriteProtectName(findings->writeprotect, Language::en));
   json.Key("size");
   json.Number(findings->disksize);
 
@@ -194,7 +196,7 @@ void JsonView::Disk(const DiskDiagnosis& diagnosis, const DiskFindings* findings
   if (identification.kind == DiskKind::unrecognised)
     json.Null();
   else
-    json.String(KindText(identification));
+    json.String(KindText(identification, Language::en));
   json.Key("likely_unused");
   json.Bool(diagnosis.LooksUnused());
   json.Key("identification");

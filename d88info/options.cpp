@@ -3,9 +3,9 @@
 #include <cstring>
 
 const char kInfoUsage[] =
-    "Usage: d88info [--brief | --json] [--tracks] [--] d88file...\n";
+    "Usage: d88info [--brief | --json] [--tracks] [--lang en|ja] [--] d88file...\n";
 const char kInfoHelp[] =
-    "Usage: d88info [--brief | --json] [--tracks] [--] d88file...\n"
+    "Usage: d88info [--brief | --json] [--tracks] [--lang en|ja] [--] d88file...\n"
     "Shows what D88 image files hold, what tarvisk would cut from each disk, and\n"
     "why a file would not be cut. tarvisk cuts several images given together as one\n"
     "set: the image that holds Disk 1 first, whatever the names.\n"
@@ -13,17 +13,14 @@ const char kInfoHelp[] =
     "  --brief    one line per disk: path, disk, what tarvisk makes of it, files\n"
     "  --json     one JSON document for all the images\n"
     "  --tracks   also list the sector IDs of every track\n"
+    "  --lang en, --lang ja\n"
+    "             the language of the listing and of --brief (else the user's:\n"
+    "             LC_ALL, LC_MESSAGES or LANG; on Windows, the display language)\n"
     "  --version  the version\n"
     "  -h, --help this text (on Windows also /?)\n"
     "  --         what follows is an image, even when it starts with -\n";
-// "Drop D88 image files onto this program to see what they hold."
 const char kInfoDrop[] =
-    "D88 \xE3\x82\xA4\xE3\x83\xA1\xE3\x83\xBC\xE3\x82\xB8\xE3\x83\x95\xE3\x82\xA1"
-    "\xE3\x82\xA4\xE3\x83\xAB\xE3\x82\x92\xE3\x81\x93\xE3\x81\xAE\xE3\x83\x97"
-    "\xE3\x83\xAD\xE3\x82\xB0\xE3\x83\xA9\xE3\x83\xA0\xE3\x81\xAB\xE3\x83\x89"
-    "\xE3\x83\xAD\xE3\x83\x83\xE3\x83\x97\xE3\x81\x99\xE3\x82\x8B\xE3\x81\xA8"
-    "\xE3\x80\x81\xE4\xB8\xAD\xE8\xBA\xAB\xE3\x82\x92\xE8\xA1\xA8\xE7\xA4\xBA"
-    "\xE3\x81\x97\xE3\x81\xBE\xE3\x81\x99\xE3\x80\x82\n"
+    "D88 イメージファイルをこのプログラムにドロップすると、中身を表示します。\n"
     "Drop D88 image files onto this program to see what they hold.\n";
 
 namespace {
@@ -63,6 +60,14 @@ Options ReadOptions(int argc, char** argv) {
       options.help = true;
     } else if (std::strcmp(argument, "--version") == 0) {
       options.version = true;
+    } else if (std::strcmp(argument, "--lang") == 0 ||
+               std::strncmp(argument, "--lang=", 7) == 0) {
+      // The language follows as the next argument or after "=".
+      const char* name = argument[6] == '=' ? argument + 7 : i + 1 < argc ? argv[++i] : "";
+      if (LanguageNamed(name, options.language))
+        options.languagegiven = true;
+      else if (options.error.empty())
+        options.error = std::string("--lang takes en or ja, not \"") + name + "\"";
     } else if (options.error.empty()) {
       options.error = std::string("unknown option ") + argument;
     }

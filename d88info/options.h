@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "language.h"
+
 enum class Style { text, brief, json };
 
 struct Options {
@@ -13,6 +15,9 @@ struct Options {
   bool tracks = false;   // list every track's sector IDs
   bool help = false;     // -h, --help
   bool version = false;  // --version
+  // --lang en or --lang ja; without it, the user's language.
+  bool languagegiven = false;
+  Language language = Language::en;
   std::vector<const char*> images;
   std::string error;  // what is wrong with the command line, or empty
 };

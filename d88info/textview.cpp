@@ -1,78 +1,82 @@
+#include <cstdio>
+
 #include "encoding.h"
 #include "views.h"
 #include "wording.h"
+#include "words.h"
 
-namespace {
-
-void AddNotes(std::string& out, const char* indent, const std::vector<Note>& notes) {
+void TextView::AddNotes(const char* indent, const std::vector<Note>& notes) {
   for (const Note& note : notes)
-    out += indent + std::string("note: ") + NoteText(note) + "\n";
+    out += indent + LabelText(Label::note, language) + NoteText(note, language) + "\n";
 }
 
-}  // namespace
-
 void TextView::Image(const std::string& path, const ImageFindings& image) {
-  if (several) out += "image: " + Shown(ValidUtf8(path)) + "\n";
+  if (several) out += LabelText(Label::image, language) + Shown(ValidUtf8(path)) + "\n";
   if (image.fileclass.kind == FileKind::other) {
-    out += FileClassText(image.fileclass) + "\n";
+    out += FileClassText(image.fileclass, language) + "\n";
     return;
   }
   if (image.fileclass.kind == FileKind::raw2d)
-    out += FileClassText(image.fileclass) + "\n";
+    out += FileClassText(image.fileclass, language) + "\n";
   const int32_t count = image.diskcount;
-  out += std::to_string(count) + (count == 1 ? " disk\n" : " disks\n");
-  AddNotes(out, "", image.notes);
+  out += LabelText(Label::disks, language,
+                   [count](const std::string&) { return NumberField(count); }) +
+         "\n";
+  AddNotes("", image.notes);
 }
 
 void TextView::Disk(const DiskDiagnosis& diagnosis, const DiskFindings* findings) {
-  out += "disk " + std::to_string(diagnosis.index) + "\n";
+  const Language words = language;
+  const auto label = [words](Label which) { return LabelText(which, words); };
+  out += LabelText(Label::disk, language, [&diagnosis](const std::string&) {
+    return NumberField(diagnosis.index);
+  }) + "\n";
   if (findings == nullptr) {
-    out += "  header cannot be read\n";
+    out += "  " + label(Label::headerunread) + "\n";
     return;
   }
-  char figures[160];
-  std::snprintf(figures, sizeof figures, "  offset: %ld\n",
-                static_cast<long>(findings->offset));
-  out += figures;
-  out += "  name: " + Shown(DecodeShiftJis(findings->name)) +
-         (findings->name.size() == 16 ? " (fills its 16 bytes, no terminator)" : "") +
-         "\n";
-  std::snprintf(figures, sizeof figures, "  media type: 0x%02X (%s)\n",
-                static_cast<unsigned>(findings->mediatype),
-                MediaName(findings->mediatype));
-  out += figures;
+  out += "  " + label(Label::offset) + ": " + std::to_string(findings->offset) + "\n";
+  out += "  " + label(Label::name) + ": " + Shown(DecodeShiftJis(findings->name)) +
+         (findings->name.size() == 16 ? label(Label::nameunended) : "") + "\n";
+  char hex[16];
+  std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(findings->mediatype));
+  out += "  " + label(Label::mediatype) + ": " + hex + " (" +
+         MediaName(findings->mediatype, language) + ")\n";
   const int32_t protect = findings->writeprotect;
-  if (protect == 0x00 || protect == 0x10)
-    std::snprintf(figures, sizeof figures, "  write protect: %s\n",
-                  WriteProtectName(protect));
-  else
-    std::snprintf(figures, sizeof figures, "  write protect: 0x%02X (unknown)\n",
-                  static_cast<unsigned>(protect));
-  out += figures;
-  out += "  disk size: " + std::to_string(findings->disksize) + "\n";
-  AddNotes(out, "  ", findings->headernotes);
-  out += "  tarvisk: " + KindText(diagnosis.identification) + "\n";
-  AddNotes(out, "  ", findings->identificationnotes);
+  std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(protect));
+  out += "  " + label(Label::writeprotect) + ": " +
+         (protect == 0x00 || protect == 0x10
+              ? WriteProtectName(protect, language)
+              : hex + std::string(" (") + label(Label::unknown) + ")") +
+         "\n";
+  out += "  " + label(Label::disksize) + ": " + std::to_string(findings->disksize) + "\n";
+  AddNotes("  ", findings->headernotes);
+  out += "  tarvisk: " + KindText(diagnosis.identification, language) + "\n";
+  AddNotes("  ", findings->identificationnotes);
   if (diagnosis.filecount == 0) return;
-  out += "  cut: " + std::to_string(diagnosis.Written()) + " of " +
-         std::to_string(diagnosis.filecount) + " files\n";
+  const int32_t written = diagnosis.Written(), filecount = diagnosis.filecount;
+  out += "  " + label(Label::cut) + ": " + LabelText(Label::cutfiles, language, [=](const std::string& name) {
+    return NumberField(name == "n" ? written : filecount);
+  }) + "\n";
   for (int32_t i = 0; i < diagnosis.filecount; ++i) {
     const FileOutcome& outcome = diagnosis.files[i];
     const PlannedFile& file = outcome.file;
-    std::snprintf(figures, sizeof figures,
-                  "    %s: %d bytes, track %d R %d to track %d R %d: ", file.name,
-                  static_cast<int>(file.size), static_cast<int>(file.first.track),
-                  static_cast<int>(file.first.r), static_cast<int>(file.last.track),
-                  static_cast<int>(file.last.r));
-    out += figures + ReadText(outcome.read) + "\n";
+    out += "    " +
+           LabelText(Label::filebytes, language,
+                     [&file](const std::string& name) {
+                       if (name == "name") return WordsField(file.name);
+                       if (name == "size") return NumberField(file.size);
+                       if (name == "track") return NumberField(file.first.track);
+                       if (name == "r") return NumberField(file.first.r);
+                       if (name == "lasttrack") return NumberField(file.last.track);
+                       return NumberField(file.last.r);
+                     }) +
+           ReadText(outcome.read, language) + "\n";
   }
   if (diagnosis.LooksUnused())
-    out += std::string(
-               "  warning: every file would hold one repeated byte: the disk is "
-               "likely unused") +
-           (diagnosis.identification.kind == DiskKind::disk1
-                ? " (an unused, zero-filled disk reads as Disk 1)"
-                : "") +
+    out += "  " + label(Label::unused) +
+           (diagnosis.identification.kind == DiskKind::disk1 ? label(Label::unusedzero)
+                                                              : "") +
            "\n";
 }
 
@@ -89,9 +93,12 @@ char* WriteWords(char* at, const char* words) {
 void TextView::Track(const TrackFindings& track) {
   if (!tracks) {
     // Without the listing, a track is named only where something is odd about it.
-    const std::string number = std::to_string(track.track);
-    for (const Note& note : track.notes)
-      out += "  note: track " + number + ": " + NoteText(note) + "\n";
+    if (track.notes.empty()) return;
+    const std::string lead =
+        "  " + LabelText(Label::tracknote, language, [&track](const std::string&) {
+          return NumberField(track.track);
+        });
+    for (const Note& note : track.notes) out += lead + NoteText(note, language) + "\n";
     return;
   }
   // The line goes out a piece at a time, written in place; the longest piece is
@@ -127,10 +134,10 @@ void TextView::Track(const TrackFindings& track) {
   }
   *end++ = '\n';
   out.append(piece, end);
-  AddNotes(out, "    ", track.notes);
+  AddNotes("    ", track.notes);
 }
 
 void TextView::End(const RunPlan& plan, const Verdict& verdict,
                    const std::function<void()>& flush) {
-  WriteRunText(out, plan, verdict, flush);
+  WriteRunText(out, plan, verdict, language, true, flush);
 }

@@ -17,14 +17,15 @@
 #include "diagnosis.h"
 #include "findings.h"
 #include "jsonwriter.h"
+#include "language.h"
 #include "plan.h"
 
 class TextView {
  public:
   // `tracks`: list every track's sector IDs; `several`: say which image each
   // listing is of.
-  TextView(std::string& text, bool listtracks, bool severalimages)
-      : out(text), tracks(listtracks), several(severalimages) {}
+  TextView(std::string& text, bool listtracks, bool severalimages, Language words)
+      : out(text), tracks(listtracks), several(severalimages), language(words) {}
   static bool WantsTracks() { return true; }
   void OpenFailure(const std::string&, const std::string&) {}
   void Image(const std::string& path, const ImageFindings& image);
@@ -39,14 +40,17 @@ class TextView {
            const std::function<void()>& flush);
 
  private:
+  void AddNotes(const char* indent, const std::vector<Note>& notes);
+
   std::string& out;
   bool tracks;
   bool several;
+  Language language;
 };
 
 class BriefView {
  public:
-  explicit BriefView(std::string& text) : out(text) {}
+  BriefView(std::string& text, Language words) : out(text), language(words) {}
   static bool WantsTracks() { return false; }
   void OpenFailure(const std::string&, const std::string&) {}
   void Image(const std::string& path, const ImageFindings& image);
@@ -60,6 +64,7 @@ class BriefView {
  private:
   std::string& out;
   std::string path;
+  Language language;
 };
 
 class JsonView {

@@ -3,10 +3,31 @@
 #include <cstdio>
 #include <cstring>
 
-#include "notes.h"
+#include "notetext.h"
 #include "words.h"
 
-const char* MediaName(int32_t mediatype) {
+namespace {
+
+// What the listing has said already, beside the image or the disk, in the plan's
+// own words (the notes of the plan): the run's story does not say it again.
+bool SaidAsNote(Say say) {
+  switch (say) {
+    case Say::giventwice:
+    case Say::givenagain:
+    case Say::copy:
+    case Say::combined:
+    case Say::differs:
+    case Say::nodisk1:
+    case Say::disk2first:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::string MediaName(int32_t mediatype, Language language) {
   switch (mediatype) {
     case 0x00:
       return "2D";
@@ -19,17 +40,17 @@ const char* MediaName(int32_t mediatype) {
     case 0x40:
       return "1DD";
     default:
-      return "unknown";
+      return LabelText(Label::unknown, language);
   }
 }
 
-const char* WriteProtectName(int32_t value) {
-  if (value == 0x00) return "no";
-  if (value == 0x10) return "yes";
-  return "unknown";
+std::string WriteProtectName(int32_t value, Language language) {
+  if (value == 0x00) return LabelText(Label::no, language);
+  if (value == 0x10) return LabelText(Label::yes, language);
+  return LabelText(Label::unknown, language);
 }
 
-std::string KindText(const Identification& identification) {
+std::string KindText(const Identification& identification, Language language) {
   switch (identification.kind) {
     case DiskKind::disk1:
       return "Disk 1";
@@ -39,44 +60,49 @@ std::string KindText(const Identification& identification) {
       break;
   }
   const RunEnd& read = identification.read;
+  const std::string why = LabelText(Label::unrecognised, language);
   switch (read.stop) {
     case RunStop::whole:
       break;
     case RunStop::trackabsent:
     case RunStop::sectornotfound:
-      return "not recognised: identification sector absent";
+      return why + LabelText(Label::idabsent, language);
     case RunStop::sectorshort:
-      return "not recognised: identification sector short, " +
-             std::to_string(read.delivered) + " of " + std::to_string(read.wanted) +
-             " bytes";
+      return why + LabelText(Label::idshort, language, [&read](const std::string& name) {
+               return NumberField(name == "n" ? read.delivered : read.wanted);
+             });
   }
-  char value[8];
-  std::snprintf(value, sizeof value, "0x%02X",
-                static_cast<unsigned>(identification.value));
-  return std::string("not recognised: identification value ") + value +
-         (FormattedEmpty(identification) ? " (a formatted, empty disk)" : "");
+  return why +
+         LabelText(Label::idvalue, language,
+                   [&identification](const std::string&) {
+                     return NumberField(identification.value);
+                   }) +
+         (FormattedEmpty(identification) ? LabelText(Label::formattedempty, language)
+                                         : "");
 }
 
 bool FormattedEmpty(const Identification& identification) {
   return identification.read.stop == RunStop::whole && identification.fill == kFormatFill;
 }
 
-std::string ReadText(const RunEnd& read) {
+std::string ReadText(const RunEnd& read, Language language) {
   const SectorAddress& at = read.at;
-  const std::string track = std::to_string(at.track);
+  const auto field = [&read, &at](const std::string& name) {
+    if (name == "track") return NumberField(at.track);
+    if (name == "sector") return WordsField(IdText(at.c, at.h, at.r, at.n));
+    return NumberField(name == "n" ? read.delivered : read.wanted);
+  };
   switch (read.stop) {
     case RunStop::whole:
       break;
     case RunStop::trackabsent:
-      return "track " + track + " absent";
+      return LabelText(Label::trackabsent, language, field);
     case RunStop::sectornotfound:
-      return "sector " + IdText(at.c, at.h, at.r, at.n) + " not found on track " + track;
+      return LabelText(Label::sectornotfound, language, field);
     case RunStop::sectorshort:
-      return "sector " + IdText(at.c, at.h, at.r, at.n) + " on track " + track +
-             " short, " + std::to_string(read.delivered) + " of " +
-             std::to_string(read.wanted) + " bytes";
+      return LabelText(Label::sectorshort, language, field);
   }
-  return "ok";
+  return LabelText(Label::ok, language);
 }
 
 const char* ClassWord(FileKind kind) {
@@ -107,17 +133,25 @@ const char* StatusWord(RunStop stop) {
   return "ok";
 }
 
-std::string OpenFailureText(const OpenFailure& failure) {
-  if (failure.kind == OpenFailure::Kind::special) return "not a regular file";
-  if (failure.kind == OpenFailure::Kind::inuse) return "in use by another program";
-  return failure.error != 0 ? std::strerror(failure.error) : "it cannot be read";
+std::string OpenFailureText(const OpenFailure& failure, Language language) {
+  if (failure.kind == OpenFailure::Kind::special) return LabelText(Label::notafile, language);
+  if (failure.kind == OpenFailure::Kind::inuse) return LabelText(Label::inuse, language);
+  // The system's own words, as it gives them, where it has them.
+  return failure.error != 0 ? std::strerror(failure.error)
+                            : LabelText(Label::cannotread, language);
 }
 
 void WriteRunText(std::string& out, const RunPlan& plan, const Verdict& verdict,
-                  const std::function<void()>& between) {
+                  Language language, bool notessaid, const std::function<void()>& between) {
   if (plan.images.size() < 2) return;
-  TellStoryLines(plan, verdict, [&out, &between](const StoryLine& line) {
-    out += "tarvisk: " + line.en + "\n";
+  TellStoryLines(plan, verdict, [&](const StoryLine& line) {
+    if (notessaid && SaidAsNote(line.sentences[0].say)) return;
+    std::string text = line.en;
+    if (language == Language::ja) {
+      text.clear();
+      for (const std::string& part : line.ja) text += part;
+    }
+    out += "tarvisk: " + text + "\n";
     between();
   });
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "encoding.h"
+#include "words.h"
 
 namespace {
 
@@ -237,17 +238,23 @@ FileClass SettleFileClass(FileClass fileclass, bool setdisk) {
   return fileclass;
 }
 
-std::string FileClassText(const FileClass& fileclass) {
+std::string FileClassText(const FileClass& fileclass, Language language) {
   switch (fileclass.kind) {
     case FileKind::d88:
-      return "a D88 image";
+      return LabelText(Label::d88image, language);
     case FileKind::raw2d:
-      return "a raw 2D image, read as one disk";
+      return LabelText(Label::raw2d, language);
     case FileKind::tooshort:
-      return "an empty or too-short file";
+      return LabelText(Label::tooshortfile, language);
     case FileKind::other:
       break;
   }
-  if (fileclass.lookslike == nullptr) return "not a D88 image";
-  return std::string("not a D88 image: it looks like ") + fileclass.lookslike;
+  Sentence sentence = {fileclass.lookslike != nullptr ? Say::notd88like : Say::notd88,
+                       {},
+                       false};
+  if (fileclass.lookslike != nullptr) {
+    sentence.fields.what = fileclass.lookslike;
+    sentence.fields.whatja = fileclass.lookslikeja;
+  }
+  return SentenceText(sentence, language);
 }

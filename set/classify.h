@@ -28,6 +28,8 @@
 #include <cstdint>
 #include <string>
 
+#include "language.h"
+
 #include "d88image.h"
 
 enum class FileKind {
@@ -66,9 +68,9 @@ FileClass ClassifyFile(D88Image& image);
 // `fileclass` once the image's disks are diagnosed: `setdisk` says whether any of
 // them is Disk 1 or Disk 2, which makes the file a D88 image.
 FileClass SettleFileClass(FileClass fileclass, bool setdisk);
-// The class in words: "a D88 image", "a raw 2D image, read as one disk", "not a
-// D88 image", "not a D88 image: it looks
-// like a ZIP archive", "an empty or too-short file".
-std::string FileClassText(const FileClass& fileclass);
+// The class in words, in `language`: "a D88 image", "a raw 2D image, read as one
+// disk", "not a D88 image", "not a D88 image; it looks like a ZIP archive" (as a
+// run's story says it), "an empty or too-short file".
+std::string FileClassText(const FileClass& fileclass, Language language);
 
 #endif

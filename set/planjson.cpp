@@ -140,7 +140,7 @@ void Fields(JsonWriter& json, const Sentence& sentence) {
   json.EndObject();
 }
 
-void Line(JsonWriter& json, const StoryLine& line) {
+void StoryLineJson(JsonWriter& json, const StoryLine& line) {
   json.BeginObject();
   json.Key("sentences");
   json.BeginArray();
@@ -217,7 +217,7 @@ void WritePlanJson(JsonWriter& json, const RunPlan& plan, const Verdict& verdict
   json.Key("story");
   json.BeginArray();
   TellStoryLines(plan, verdict, [&json, &between](const StoryLine& line) {
-    Line(json, line);
+    StoryLineJson(json, line);
     if (between) between();
   });
   json.EndArray();

@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <cstring>
 
+#include "d88format.h"
 #include "encoding.h"
 
 namespace {
@@ -13,7 +14,7 @@ namespace {
 // Sentences carry no closing stop: a renderer adds its language's, or joins a
 // headline to its reason with a colon.
 constexpr SayRow kRows[] = {
-    {Say::filescut, "files_cut", "n", "{n} file{s} cut",
+    {Say::filescut, "files_cut", "n", "{n} file{n=/s} cut",
      "{n} 個の|ファイルを|切り出しました"},
     {Say::nothingcut, "nothing_cut", "", "Nothing was cut", "何も|切り出していません"},
     {Say::dropimages, "drop_images", "",
@@ -84,14 +85,14 @@ constexpr SayRow kRows[] = {
     {Say::nosetanywhere, "no_set_disk_anywhere", "", "no image holds a disk of the set",
      "どの|イメージにも|この |2 枚組の|ディスクが|ありません"},
     {Say::unread, "unread", "image n files",
-     "{n} file{s} could not be read whole, as the disk is damaged: {files}",
+     "{n} file{n=/s} could not be read whole, as the disk is damaged: {files}",
      "ディスクが|壊れていて、|{n} 個の|ファイルを|最後まで|読めません: {files}"},
     {Say::mended, "mended", "image n other files",
-     "{n} file{s} not read whole here, cut from {other} instead: {files}",
+     "{n} file{n=/s} not read whole here, cut from {other} instead: {files}",
      "ここで|最後まで|読めない |{n} 個の|ファイルは、|最後まで|読める |{other} から|"
      "切り出します: {files}"},
     {Say::copyunread, "copy_unread", "image n files",
-     "{n} file{s} could not be read whole in this copy: {files}",
+     "{n} file{n=/s} could not be read whole in this copy: {files}",
      "この|コピーでは |{n} 個の|ファイルを|最後まで|読めません: {files}"},
     {Say::foundbehind, "found_behind", "image n size",
      "the size field of the disk before disk {n} leads out of the file, so it is "
@@ -116,7 +117,7 @@ constexpr SayRow kRows[] = {
      "{files} は|この|イメージの|後の|ディスクにも|あり、|中身が|違います。|後の|"
      "ファイルが|前の|ファイルを|置き換えます"},
     {Say::unwritten, "unwritten", "n",
-     "{n} file{s} could not be written (see the messages above); make sure the "
+     "{n} file{n=/s} could not be written (see the messages above); make sure the "
      "output folder, and any file of that name in it, can be written and that the "
      "disk has room, then cut again",
      "{n} 個の|ファイルを|書き込めませんでした（上の|メッセージを|参照）。|"
@@ -147,11 +148,245 @@ constexpr bool InOrder() {
 }
 static_assert(InOrder(), "the rows stand in the order of their codes");
 
-void Replace(std::string& text, const char* name, const std::string& value) {
-  const std::string mark = std::string("{") + name + "}";
-  for (size_t at = 0; (at = text.find(mark, at)) != std::string::npos; at += value.size())
-    text.replace(at, mark.size(), value);
+// What d88info notes of an image: each code's word and fields, as the JSON names
+// them, and its sentence. The notes of the plan (same-file, set-order,
+// disk2-first, same-disk, differing-disk) say the plan's own sentence.
+constexpr NoteShape kNoteRows[] = {
+    // the image
+    {NoteCode::filetooshort, "file-too-short", {"bytes"}, Extra::none, nullptr,
+     "the file's {bytes} bytes are too few for a {header_size}-byte disk header",
+     "ファイルは |{bytes} バイトしか|なく、|{header_size} バイトの|ディスクヘッダに|"
+     "足りません"},
+    {NoteCode::trailingbytes, "trailing-bytes", {"bytes", "offset"}, Extra::none, nullptr,
+     "{bytes} bytes after the last disk belong to no disk",
+     "最後の|ディスクの|後の |{bytes} バイトは、|どの|ディスクにも|属しません"},
+    {NoteCode::disklimit, "disk-limit", {"bytes", "offset"}, Extra::none, nullptr,
+     "only {disk_limit} disks are read: the {bytes} bytes from offset {offset} on are "
+     "not",
+     "読むのは |{disk_limit} 枚の|ディスクまでです。|オフセット {offset} から|後の "
+     "|{bytes} バイトは|読みません"},
+    {NoteCode::samefile, "same-file", {"image"}, Extra::none, nullptr, nullptr, nullptr},
+    // a disk's header
+    {NoteCode::disksizezero, "disk-size-zero", {}, Extra::none, nullptr,
+     "disk size 0: the next disk is this one again, at the same offset, until "
+     "{disk_limit} are counted",
+     "ディスクサイズが |0 です。|次の|ディスクは|同じ|オフセットの|この|ディスクで、|"
+     "{disk_limit} 枚に|なるまで|繰り返します"},
+    {NoteCode::disksizenegative, "disk-size-negative", {"size"}, Extra::none, nullptr,
+     "disk size {size} is negative: the next disk starts before this one",
+     "ディスクサイズ {size} は|負の|値です。|次の|ディスクは|この|ディスクより|前から|"
+     "始まります"},
+    {NoteCode::disksizesmall, "disk-size-small", {"size", "header"}, Extra::none, nullptr,
+     "disk size {size} is smaller than the {header}-byte header: the next disk starts "
+     "inside this one",
+     "ディスクサイズ {size} は |{header} バイトの|ヘッダより|小さく、|次の|ディスクは|"
+     "この|ディスクの|中から|始まります"},
+    {NoteCode::diskpastfile, "disk-past-file", {"bytes"}, Extra::none, nullptr,
+     "the disk runs {bytes} bytes past the end of the file",
+     "ディスクが|ファイルの|終わりを |{bytes} バイト|越えています"},
+    {NoteCode::foundbehind, "found-behind", {"disk", "offset"}, Extra::none, nullptr,
+     "found at offset {offset}, where the tracks of disk {disk} end: that disk's size "
+     "leads out of the file, so the size field is wrong",
+     "ディスク {disk} の|トラックが|終わる|オフセット {offset} で|見つかりました。|"
+     "その|ディスクの|ディスクサイズは|ファイルの|外を|指していて、|正しく|ありません"},
+    {NoteCode::trackinheader, "track-in-header", {"track", "offset", "header"},
+     Extra::none, nullptr,
+     "track {track}'s offset {offset} lies inside the {header}-byte disk header",
+     "トラック {track} の|オフセット {offset} は |{header} バイトの|ディスクヘッダの|"
+     "中に|あります"},
+    {NoteCode::shortheader, "short-header", {}, Extra::none, nullptr,
+     "a track starts at 0x2A0: the disk header is the older one of 0x2A0 bytes, and "
+     "track table entries 160 to 163 are bytes of the first track, not tracks",
+     "トラックが |0x2A0 から|始まります。|ディスクヘッダは |0x2A0 バイトの|古い|"
+     "形式で、|トラックテーブルの |160 から |163 は|トラックではなく、|最初の|"
+     "トラックの|バイトです"},
+    {NoteCode::trackspastsize, "tracks-past-size", {"count", "track", "offset"},
+     Extra::none, nullptr,
+     "{count} track{count= lies/s lie} past the disk size, not read (the first: track "
+     "{track} at offset {offset})",
+     "{count} 個の|トラックが|ディスクサイズの|外に|あり、|読みません（最初は|"
+     "オフセット {offset} の|トラック {track}）"},
+    {NoteCode::tracksnegative, "tracks-negative", {"count", "track", "offset"},
+     Extra::none, nullptr,
+     "{count} track{count= has/s have} a negative offset, not read (the first: track "
+     "{track} at offset {offset})",
+     "{count} 個の|トラックの|オフセットが|負で、|読みません（最初は|"
+     "オフセット {offset} の|トラック {track}）"},
+    // why the identification said what it said
+    {NoteCode::idtrackabsent, "id-track-absent", {}, Extra::none, nullptr,
+     "track 0 is absent", "トラック 0 が|ありません"},
+    {NoteCode::idtrackunreadable, "id-track-unreadable", {"offset"}, Extra::none, nullptr,
+     "track 0 cannot be read", "トラック 0 を|読めません"},
+    {NoteCode::idnosector, "id-no-sector", {}, Extra::none, nullptr,
+     "track 0 holds no sector R 16", "トラック 0 に |R 16 の|セクタが|ありません"},
+    {NoteCode::idotherids, "id-other-ids", {"more"}, Extra::ids, "ids",
+     "track 0 holds R 16 only as {ids}{more?, and more}, not as 0/0/16/1",
+     "トラック 0 の |R 16 は |{ids}{more? ほか}だけで、|0/0/16/1 では|ありません"},
+    {NoteCode::idsearchstops, "id-search-stops", {}, Extra::none, nullptr,
+     "sector 0/0/16/1 is listed on track 0, but a search stops before it: the sector "
+     "counts end it sooner",
+     "セクタ 0/0/16/1 は|トラック 0 に|ありますが、|セクタ数で|探索が|その|前に|"
+     "終わります"},
+    {NoteCode::iddatasize, "id-data-size", {"bytes"}, Extra::none, nullptr,
+     "its header gives it {bytes} data bytes",
+     "セクタヘッダの|データサイズは |{bytes} バイトです"},
+    {NoteCode::idfileends, "id-file-ends", {"bytes"}, Extra::none, nullptr,
+     "the file ends after {bytes} of its data bytes",
+     "データの |{bytes} バイトで|ファイルが|終わります"},
+    {NoteCode::idvalue, "id-value", {"byte", "offset"}, Extra::none, nullptr,
+     "the value is the OR of the sector's 256 bytes; the first byte other than 0 and 1 "
+     "is {byte:x}, at offset {offset}",
+     "値は|セクタの |256 バイトの |OR です。|0 と |1 以外の|最初の|バイトは、|"
+     "オフセット {offset} の |{byte:x} です"},
+    // what the run's plan makes of the disk
+    {NoteCode::setorder, "set-order", {}, Extra::text, "first_file", nullptr, nullptr},
+    {NoteCode::disk2first, "disk2-first", {}, Extra::text, "first_file", nullptr, nullptr},
+    {NoteCode::samedisk, "same-disk", {"image", "disk"}, Extra::text, "kind", nullptr,
+     nullptr},
+    {NoteCode::differingdisk, "differing-disk", {"image", "disk"}, Extra::text, "kind",
+     nullptr, nullptr},
+    // a track
+    {NoteCode::trackcutoff, "track-cut-off", {"listed", "counted"}, Extra::none, nullptr,
+     "the file ends inside the track, after {listed} of the {counted} sectors its first "
+     "header counts",
+     "トラックの|途中で|ファイルが|終わります。|最初の|セクタヘッダが|数える "
+     "|{counted} 個の|セクタの|うち |{listed} 個までです"},
+    {NoteCode::countzero, "count-zero", {"listed"}, Extra::none, nullptr,
+     "the first header's sector count is 0, which does not end the listing: it runs on "
+     "past the track ({listed} header{listed=/s} listed)",
+     "最初の|セクタヘッダの|セクタ数が |0 で、|一覧は|そこで|終わらず、|トラックの|"
+     "先まで|続きます（{listed} 個の|ヘッダ）"},
+    {NoteCode::listinglimit, "listing-limit", {"limit"}, Extra::none, nullptr,
+     "the listing stops at {limit} sectors", "一覧は |{limit} 個の|セクタで|止めます"},
+    {NoteCode::countsdiffer, "counts-differ", {"first", "other"}, Extra::id, "sector",
+     "sector counts differ: {first} in the first header, {other} in {sector}",
+     "セクタ数が|違います。|最初の|ヘッダでは |{first}、|{sector} では |{other} です"},
+    {NoteCode::datasize, "data-size", {"count", "bytes"}, Extra::id, "first",
+     "a data size other than 128 << N in {count} sector{count=/s} (the first: {first}, "
+     "{bytes} bytes)",
+     "{count} 個の|セクタで、|データサイズが |128 << N と|違います（最初は |{first}、|"
+     "{bytes} バイト）"},
+    {NoteCode::repeatedids, "repeated-ids", {"count", "times"}, Extra::id, "first",
+     "{count} ID{count= appears/s appear} more than once; a search finds the first (the "
+     "first: {first}, {times} times)",
+     "{count} 個の |ID が|2 回以上|現れます。|探索では|最初の|ものが|見つかります"
+     "（最初は |{first}、|{times} 回）"},
+    {NoteCode::density, "density", {"count", "value"}, Extra::id, "first",
+     "a density other than double in {count} sector{count=/s} (the first: {first}, "
+     "{density})",
+     "{count} 個の|セクタが|倍密度では|ありません（最初は |{first}、|{density}）"},
+    {NoteCode::deleted, "deleted", {"count", "value"}, Extra::id, "first",
+     "a deleted data mark in {count} sector{count=/s} (the first: {first}, {value:x})",
+     "{count} 個の|セクタに|削除データマークが|あります（最初は |{first}、|{value:x}）"},
+    {NoteCode::status, "status", {"count", "value"}, Extra::id, "first",
+     "a status from the drive that read them in {count} sector{count=/s} (the first: "
+     "{first}, status {value:x})",
+     "{count} 個の|セクタに|読み取り時の|ステータスが|あります（最初は |{first}、|"
+     "ステータス {value:x}）"},
+};
+static_assert(sizeof kNoteRows / sizeof kNoteRows[0] ==
+                  static_cast<size_t>(NoteCode::count),
+              "a row for every note");
+
+constexpr bool NotesInOrder() {
+  for (size_t i = 0; i < sizeof kNoteRows / sizeof kNoteRows[0]; ++i)
+    if (static_cast<size_t>(kNoteRows[i].code) != i) return false;
+  return true;
 }
+static_assert(NotesInOrder(), "the notes stand in the order of their codes");
+
+// tarvisk's own lines. A fixed one is its Japanese in both languages; its English
+// is what it means, for the reader of this table.
+constexpr LineRow kLineRows[] = {
+    {Line::usage, true, "Usage: tarvisk [d88file]", "Usage: tarvisk [d88file]"},
+    {Line::cannotopen, true, "Cannot open the file.", "ファイルをオープンできません."},
+    {Line::disk1, true, "Recognised Disk 1.", "Disk 1を認識しました."},
+    {Line::disk2, true, "Recognised Disk 2.", "Disk 2を認識しました."},
+    {Line::cutting, true, "cutting ... {name}", "cutting ... {name}"},
+    {Line::cannotwrite, true, "cannot write {name}", "cannot write {name}"},
+    {Line::imageheading, false, "image {n} of {count}: ", "イメージ {n}/{count}: "},
+    {Line::giventwice, false, "the same file as image {n}: read once",
+     "イメージ {n} と同じファイルです。1 回だけ読みます"},
+    {Line::copynotcut, false, "the same {name} as in image {n}: cut from there",
+     "イメージ {n} と同じ {name} です。そちらから切り出します"},
+    {Line::cutfrom, false, "from image {n}, which reads it whole",
+     "最後まで読めるイメージ {n} から切り出します"},
+    {Line::outputlost, false, "cannot write standard output",
+     "標準出力に書き込めません"},
+};
+static_assert(sizeof kLineRows / sizeof kLineRows[0] == static_cast<size_t>(Line::count),
+              "a row for every line");
+
+constexpr bool LinesInOrder() {
+  for (size_t i = 0; i < sizeof kLineRows / sizeof kLineRows[0]; ++i)
+    if (static_cast<size_t>(kLineRows[i].line) != i) return false;
+  return true;
+}
+static_assert(LinesInOrder(), "the lines stand in the order of their codes");
+
+// The words of d88info's listing.
+constexpr LabelRow kLabelRows[] = {
+    {Label::disks, "{n} disk{n=/s}", "ディスク {n} 枚"},
+    {Label::image, "image: ", "イメージ: "},
+    {Label::disk, "disk {n}", "ディスク {n}"},
+    {Label::headerunread, "header cannot be read", "ヘッダを読めません"},
+    {Label::offset, "offset", "オフセット"},
+    {Label::name, "name", "名前"},
+    {Label::nameunended, " (fills its 16 bytes, no terminator)",
+     "（16 バイトすべてを使い、終端なし）"},
+    {Label::mediatype, "media type", "メディアの種類"},
+    {Label::writeprotect, "write protect", "ライトプロテクト"},
+    {Label::disksize, "disk size", "ディスクサイズ"},
+    {Label::unknown, "unknown", "不明"},
+    {Label::yes, "yes", "あり"},
+    {Label::no, "no", "なし"},
+    {Label::cutfiles, "{n} of {count} files", "{count} 個中 {n} 個のファイル"},
+    {Label::filebytes, "{name}: {size} bytes, track {track} R {r} to track {lasttrack} R {lastr}: ",
+     "{name}: {size} バイト、トラック {track} R {r} から トラック {lasttrack} R {lastr}: "},
+    {Label::ok, "ok", "OK"},
+    {Label::trackabsent, "track {track} absent", "トラック {track} がない"},
+    {Label::sectornotfound, "sector {sector} not found on track {track}",
+     "トラック {track} にセクタ {sector} が見つからない"},
+    {Label::sectorshort, "sector {sector} on track {track} short, {n} of {count} bytes",
+     "トラック {track} のセクタ {sector} が途中で切れている（{count} バイト中 {n} バイト）"},
+    {Label::unrecognised, "not recognised: ", "認識できません: "},
+    {Label::idabsent, "identification sector absent", "識別セクタがない"},
+    {Label::idshort, "identification sector short, {n} of {count} bytes",
+     "識別セクタが途中で切れている（{count} バイト中 {n} バイト）"},
+    {Label::idvalue, "identification value {value:x}", "識別値 {value:x}"},
+    {Label::formattedempty, " (a formatted, empty disk)",
+     "（フォーマットしただけの空のディスク）"},
+    {Label::unused,
+     "warning: every file would hold one repeated byte: the disk is likely unused",
+     "警告: どのファイルも同じ 1 バイトの繰り返しになります。使われていないディスクの"
+     "ようです"},
+    {Label::unusedzero, " (an unused, zero-filled disk reads as Disk 1)",
+     "（0 で埋まった未使用のディスクは Disk 1 と読めます）"},
+    {Label::note, "note: ", "注意: "},
+    {Label::tracknote, "note: track {track}: ", "注意: トラック {track}: "},
+    {Label::nodisk, "no disk", "ディスクなし"},
+    {Label::blank, " (blank)", "（空）"},
+    {Label::notafile, "not a regular file", "普通のファイルではありません"},
+    {Label::inuse, "in use by another program", "別のプログラムが使っています"},
+    {Label::cannotread, "it cannot be read", "読めません"},
+    {Label::cannotopen, "cannot open: {reason}", "開けません: {reason}"},
+    {Label::singledensity, "single density", "単密度"},
+    {Label::density, "density {value:x}", "記録密度 {value:x}"},
+    {Label::d88image, "a D88 image", "D88 イメージ"},
+    {Label::raw2d, "a raw 2D image, read as one disk",
+     "ベタ形式の 2D イメージ。1 枚のディスクとして読みます"},
+    {Label::tooshortfile, "an empty or too-short file", "空か、短すぎるファイル"},
+    {Label::cut, "cut", "切り出し"},
+};
+static_assert(sizeof kLabelRows / sizeof kLabelRows[0] == static_cast<size_t>(Label::count),
+              "a row for every label");
+
+constexpr bool LabelsInOrder() {
+  for (size_t i = 0; i < sizeof kLabelRows / sizeof kLabelRows[0]; ++i)
+    if (static_cast<size_t>(kLabelRows[i].label) != i) return false;
+  return true;
+}
+static_assert(LabelsInOrder(), "the labels stand in the order of their codes");
 
 // A number as people write it, with thousands separated.
 std::string Grouped(int64_t value) {
@@ -163,16 +398,20 @@ std::string Grouped(int64_t value) {
 }
 
 std::string Filled(const char* text, const SayFields& fields, bool english) {
-  std::string filled = text;
-  Replace(filled, "n", std::to_string(fields.n));
-  Replace(filled, "s", fields.n == 1 ? "" : "s");
-  Replace(filled, "size", Grouped(fields.size));
-  Replace(filled, "image", fields.image);
-  Replace(filled, "other", fields.other);
-  Replace(filled, "kind", fields.kind);
-  Replace(filled, "what", english ? fields.what : fields.whatja);
-  Replace(filled, "files", fields.files);
-  return filled;
+  return FillFields(text, [&fields, english](const std::string& name) {
+    if (name == "n") return NumberField(fields.n);
+    if (name == "size") {
+      FieldValue size = NumberField(fields.size);
+      size.text = Grouped(fields.size);
+      return size;
+    }
+    if (name == "image") return WordsField(fields.image);
+    if (name == "other") return WordsField(fields.other);
+    if (name == "kind") return WordsField(fields.kind);
+    if (name == "what") return WordsField(english ? fields.what : fields.whatja);
+    if (name == "files") return WordsField(fields.files);
+    return FieldValue();
+  });
 }
 
 // Whether a copy's disks, or the disks they copy, leave a file unread: then the
@@ -273,8 +512,159 @@ Sentence WhySentence(const RunPlan& plan, const PlannedImage& image, bool named)
 
 }  // namespace
 
+Sentence SameFileSentence(const RunPlan& plan, size_t image) {
+  return WhySentence(plan, plan.images[image], false);
+}
+
+Sentence CopySentence(const RunPlan& plan, const PlannedDisk& disk) {
+  const auto path = [&plan](int32_t at) {
+    return ShownPath(plan.images[static_cast<size_t>(at)].path);
+  };
+  Sentence sentence = {Say::copy, {}, false};
+  SayFields& fields = sentence.fields;
+  fields.kind = KindName(disk.kind);
+  if (disk.differs) {
+    sentence.say = Say::differs;
+    fields.other = path(disk.differsfrom);
+    fields.files = Names(disk, disk.differing);
+    return sentence;
+  }
+  fields.other = path(disk.copyof);
+  bool combined = disk.whole != disk.AllFiles();
+  for (const PlannedDisk& original : plan.images[static_cast<size_t>(disk.copyof)].set)
+    if (original.index == disk.copydisk && original.whole != original.AllFiles())
+      combined = true;
+  if (combined) sentence.say = Say::combined;
+  return sentence;
+}
+
 const SayRow& RowOf(Say say) {
   return kRows[static_cast<size_t>(say)];
+}
+
+FieldValue NumberField(int64_t value) {
+  FieldValue field;
+  field.found = field.number = true;
+  field.value = value;
+  field.text = std::to_string(value);
+  return field;
+}
+
+FieldValue WordsField(const std::string& text) {
+  FieldValue field;
+  field.found = true;
+  field.text = text;
+  return field;
+}
+
+std::string FillFields(const std::string& text,
+                       const std::function<FieldValue(const std::string& name)>& field) {
+  std::string filled;
+  for (size_t at = 0; at < text.size();) {
+    const size_t open = text.find('{', at);
+    const size_t close = open == std::string::npos ? open : text.find('}', open);
+    if (close == std::string::npos) {
+      filled.append(text, at, std::string::npos);
+      break;
+    }
+    filled.append(text, at, open - at);
+    at = close + 1;
+    const std::string token = text.substr(open + 1, close - open - 1);
+    const size_t form = token.find_first_of(":=?");
+    const FieldValue value = field(token.substr(0, form));
+    if (!value.found) {
+      filled += "{" + token + "}";
+      continue;
+    }
+    if (form == std::string::npos) {
+      filled += value.text;
+      continue;
+    }
+    const std::string words = token.substr(form + 1);
+    switch (token[form]) {
+      case ':': {
+        char hex[24];
+        std::snprintf(hex, sizeof hex, "0x%02llX", static_cast<long long>(value.value));
+        filled += words == "x" ? hex : value.text;
+        break;
+      }
+      case '=': {
+        const size_t slash = words.find('/');
+        filled += value.value == 1 ? words.substr(0, slash)
+                                   : slash == std::string::npos ? words
+                                                                : words.substr(slash + 1);
+        break;
+      }
+      default:
+        if (value.value != 0) filled += words;
+        break;
+    }
+  }
+  return filled;
+}
+
+const NoteShape& ShapeOf(NoteCode code) {
+  const size_t at = static_cast<size_t>(code);
+  return kNoteRows[at < static_cast<size_t>(NoteCode::count) ? at : 0];
+}
+
+Note MakeNote(NoteCode code, int64_t first, int64_t second, int64_t third) {
+  return {code, {first, second, third}, 0, {}, {}, nullptr};
+}
+
+const LineRow& RowOf(Line line) {
+  return kLineRows[static_cast<size_t>(line)];
+}
+
+std::string LineText(Line line, Language language, const std::string& name, int64_t n,
+                     int64_t count) {
+  const LineRow& row = RowOf(line);
+  const char* text = row.fixed || language == Language::ja ? row.ja : row.en;
+  return FillFields(text, [&](const std::string& field) {
+    if (field == "name") return WordsField(name);
+    if (field == "n") return NumberField(n);
+    if (field == "count") return NumberField(count);
+    return FieldValue();
+  }) + (line == Line::imageheading ? "" : "\n");
+}
+
+std::string FixedLine(Line line, const std::string& name) {
+  // A line with no field is the same every time: encoded once a run.
+  if (name.empty() && line < Line::cutting) {
+    static std::string encoded[static_cast<size_t>(Line::cutting)];
+    std::string& kept = encoded[static_cast<size_t>(line)];
+    if (kept.empty()) kept = EncodeShiftJis(LineText(line, Language::ja));
+    return kept;
+  }
+  return EncodeShiftJis(LineText(line, Language::ja, name));
+}
+
+const LabelRow& RowOf(Label label) {
+  return kLabelRows[static_cast<size_t>(label)];
+}
+
+std::string LabelText(Label label, Language language,
+                      const std::function<FieldValue(const std::string& name)>& field) {
+  const LabelRow& row = RowOf(label);
+  return FillFields(language == Language::ja ? row.ja : row.en, field);
+}
+
+std::string LabelText(Label label, Language language) {
+  const LabelRow& row = RowOf(label);
+  return language == Language::ja ? row.ja : row.en;
+}
+
+std::string Unmarked(const std::string& text) {
+  std::string plain;
+  for (const std::string& part : MarkedParts(text)) plain += part;
+  return plain;
+}
+
+std::string SentenceText(const Sentence& sentence, Language language) {
+  if (language == Language::en) return English(sentence);
+  std::string text;
+  for (const std::string& part : JapaneseParts(sentence)) text += part;
+  return text;
 }
 
 const char* KindName(DiskKind kind) {

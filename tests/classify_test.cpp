@@ -20,7 +20,7 @@ namespace {
 // bytes, and which of them (offset and length) are its signature, or the figures
 // that tell it, each byte of which is changed in turn.
 struct Format {
-  std::string what;  // as FileClassText completes "not a D88 image: it looks like "
+  std::string what;  // as FileClassText completes "not a D88 image; it looks like "
   std::vector<std::pair<size_t, std::string>> bytes;
   size_t size;
   size_t signature, length;
@@ -38,7 +38,7 @@ std::string ClassOf(const ScratchFolder& folder, const Bytes& bytes) {
   if (!WriteBytes(folder / "file", bytes)) return "(not written)";
   D88Image image;
   if (!image.Open((folder / "file").c_str())) return "(not opened)";
-  return FileClassText(SettleFileClass(ClassifyFile(image), false));
+  return FileClassText(SettleFileClass(ClassifyFile(image), false), Language::en);
 }
 
 // A big-endian 32-bit value as 4 bytes.
@@ -118,7 +118,7 @@ TEST(ClassifyTest, EachOtherFormatByItsHeader) {
   for (const Format& format : formats) {
     SCOPED_TRACE(format.what + " at " + std::to_string(format.signature));
     const Bytes file = Build(format);
-    EXPECT_EQ(ClassOf(folder, file), "not a D88 image: it looks like " + format.what);
+    EXPECT_EQ(ClassOf(folder, file), "not a D88 image; it looks like " + format.what);
     for (size_t i = 0; i < format.length; ++i) {
       SCOPED_TRACE("byte " + std::to_string(format.signature + i) + " changed");
       Bytes changed = file;

@@ -937,6 +937,15 @@ TEST_F(CutterTest, ImagesNamedInAnyScript) {
                                {kImageNames[0], {{CompactSetDisk(2), 2}}}},
                               {kImageNames[0], kImageNames[1]});
         set.options.locale = locale;
+        // In a Japanese locale tarvisk's own lines are Japanese; its fixed messages
+        // are the same bytes in every locale.
+        if (JapaneseLocale(locale))
+          for (auto& [message, error] : set.expected.said)
+            for (const char* number : {"1", "2"}) {
+              const std::string english = std::string("image ") + number + " of 2: ";
+              if (message.compare(0, english.size(), english) == 0)
+                message.replace(0, english.size(), std::string("イメージ ") + number + "/2: ");
+            }
         Check(set);
       });
   if (!skipped.empty()) GTEST_SKIP() << skipped;

@@ -477,14 +477,13 @@ TEST_F(D88InfoTest, EachNoteAndReason) {
        "and 1 is 0xE5, at offset 5",
        Where::disk, "id-value"},
       {"a Disk 2 alone", CompactSetDisk(2).Build(),
-       "  note: no Disk 1 is among the images given, so this Disk 2's music files are "
-       "numbered from MUS00. Give tarvisk both image files of the set at once and it "
-       "numbers them as one: tarvisk \"Disk 1.d88\" \"Disk 2.d88\"",
+       "  note: Disk 2 is cut without Disk 1, so its music files start at MUS00; give the "
+       "images of Disk 1 and Disk 2 together to number them as one set",
        Where::disk, "set-order"},
       {"a Disk 2 before the Disk 1 of its image",
        Concat({CompactSetDisk(2).Build(), CompactSetDisk(1).Build()}),
-       "  note: this Disk 2 comes before the Disk 1 of its image, so its music files are "
-       "numbered first, from MUS00",
+       "  note: a Disk 2 comes before Disk 1 in it, so Disk 2's music files are numbered "
+       "first",
        Where::disk, "disk2-first"},
       {"a formatted, empty disk", Track0({Sector(0, 0, 16, 1, Bytes(256, 0xE5))}).Build(),
        "  tarvisk: not recognised: identification value 0xE5 (a formatted, empty disk)",
@@ -714,7 +713,8 @@ TEST_F(D88InfoTest, CommandLine) {
   ASSERT_TRUE(WriteBytes(folder / "a.d88", SetImage()));
   ASSERT_TRUE(WriteBytes(folder / "--brief", SetImage()));
   const std::string usage =
-      WithLineEnds("Usage: d88info [--brief | --json] [--tracks] [--] d88file...\n");
+      WithLineEnds("Usage: d88info [--brief | --json] [--tracks] [--lang en|ja] [--] "
+                   "d88file...\n");
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -729,7 +729,22 @@ TEST_F(D88InfoTest, CommandLine) {
   for (size_t at = 0; (at = dash.find("a.d88", at)) != std::string::npos;)
     dash.replace(at, 5, "-");
   ASSERT_TRUE(WriteBytes(folder / "-", SetImage()));
+  const std::string japanese =
+      WithLineEnds("a.d88\tディスク 0\tDisk 1\t6 個中 6 個のファイル\n"
+                   "a.d88\tディスク 1\tDisk 2\t10 個中 10 個のファイル\n");
   std::vector<Case> cases = {
+      // The language asked for, before or after the images, whatever the locale's.
+      {{"--lang", "ja", "--brief", "a.d88"}, 0, japanese, ""},
+      {{"--brief", "a.d88", "--lang=ja"}, 0, japanese, ""},
+      {{"--lang", "ja", "--lang", "en", "--brief", "a.d88"}, 0, brief, ""},
+      {{"--lang", "fr", "a.d88"},
+       1,
+       "",
+       WithLineEnds("d88info: --lang takes en or ja, not \"fr\"\n") + usage},
+      {{"a.d88", "--lang"},
+       1,
+       "",
+       WithLineEnds("d88info: --lang takes en or ja, not \"\"\n") + usage},
       {{"a.d88", "--brief"}, 0, brief, ""},
       {{"--brief", "--", "--brief"}, 0, dashed, ""},
       {{"-h"}, 0, "help", ""},
@@ -795,11 +810,11 @@ TEST_F(D88InfoTest, FilesThatAreNoImage) {
     std::string verdict;  // after "not a D88 image"
   };
   std::vector<Case> cases = {
-      {"zip.d88", zip, ": it looks like a ZIP archive"},
-      {"lzh.d88", lzh, ": it looks like an LZH archive"},
-      {"text.d88", text, ": it looks like text"},
+      {"zip.d88", zip, "; it looks like a ZIP archive"},
+      {"lzh.d88", lzh, "; it looks like an LZH archive"},
+      {"text.d88", text, "; it looks like text"},
       {"raw.d88", raw,
-       ": it looks like a raw 2DD sector image (655,360 bytes, no D88 headers)"},
+       "; it looks like a raw 2DD sector image (655,360 bytes, no D88 headers)"},
       {"zero.d88", Bytes(1000, 0), ""},
   };
   ScratchFolder folder;
@@ -925,23 +940,28 @@ TEST_F(D88InfoTest, ListsImagesNamedInAnyScript) {
   disk.name = ToBytes("NAMED");
   disk.tracks[0] = {Sector(0, 0, 16, 1, Bytes(256, 0))};
   ASSERT_TRUE(WriteBytes(folder / "plain.d88", disk.Build()));
-  RunResult plain = Info(folder, {"plain.d88"});
-  const std::string first = WithLineEnds("1 disk\n");
-  ASSERT_EQ(plain.out.substr(0, first.size()), first);
+  // The locale's language too: a Japanese locale's listing is in Japanese.
+  const std::string english = Info(folder, {"--lang", "en", "plain.d88"}).out;
+  const std::string japanese = Info(folder, {"--lang", "ja", "plain.d88"}).out;
+  ASSERT_EQ(english.substr(0, WithLineEnds("1 disk\n").size()), WithLineEnds("1 disk\n"));
+  ASSERT_EQ(japanese.substr(0, WithLineEnds("ディスク 1 枚\n").size()),
+            WithLineEnds("ディスク 1 枚\n"));
   std::string skipped =
       ForEachNameLocale([&](const std::string& locale, const std::string& words) {
         RunOptions options;
         options.locale = locale;
+        const bool ja = JapaneseLocale(locale);
         for (const std::string& name : kImageNames) {
           SCOPED_TRACE(name + words);
           ASSERT_TRUE(WriteBytes(folder / name, disk.Build()));
           RunResult result = Info(folder, {name}, options);
           EXPECT_EQ(result.status, 0);
           EXPECT_EQ(result.err, "");
-          EXPECT_EQ(result.out, plain.out);
+          EXPECT_EQ(result.out, ja ? japanese : english);
           // In one encoding, as given.
           EXPECT_EQ(Info(folder, {"--brief", name}, options).out,
-                    WithLineEnds(name + "\tdisk 0\tDisk 1\t0 of 6 files\n"));
+                    WithLineEnds(name + (ja ? "\tディスク 0\tDisk 1\t6 個中 0 個のファイル\n"
+                                            : "\tdisk 0\tDisk 1\t0 of 6 files\n")));
         }
       });
   if (!skipped.empty()) GTEST_SKIP() << skipped;
@@ -958,9 +978,15 @@ TEST_F(D88InfoTest, AWindowOfItsOwn) {
       "Enter キーを押すと閉じます。 / Press Enter to close this window.";
   ScratchFolder folder;
   ASSERT_TRUE(WriteBytes(folder / "empty.d88", Bytes()));
-  std::string listing = Info(folder, {"empty.d88"}).out;
-  for (size_t at; (at = listing.find("\r\n")) != std::string::npos;)
-    listing.replace(at, 2, "\n");
+  // The listing in each language, as the window shows it in the user's.
+  const auto listed = [&folder](const char* language) {
+    std::string listing = Info(folder, {"--lang", language, "empty.d88"}).out;
+    for (size_t at; (at = listing.find("\r\n")) != std::string::npos;)
+      listing.replace(at, 2, "\n");
+    return listing + "\n";
+  };
+  const std::string english = listed("en"), japanese = listed("ja");
+  ASSERT_NE(english, japanese);
   struct Case {
     std::vector<std::string> args;
     int status;
@@ -969,10 +995,10 @@ TEST_F(D88InfoTest, AWindowOfItsOwn) {
   const Case cases[] = {
       {{},
        1,
-       "Usage: d88info [--brief | --json] [--tracks] [--] d88file...\n\n"
+       "Usage: d88info [--brief | --json] [--tracks] [--lang en|ja] [--] d88file...\n\n"
        "D88 イメージファイルをこのプログラムにドロップすると、中身を表示します。\n"
        "Drop D88 image files onto this program to see what they hold.\n"},
-      {{"empty.d88"}, 0, listing + "\n"},
+      {{"empty.d88"}, 0, ""},
   };
   std::string skipped =
       ForEachNameLocale([&](const std::string& locale, const std::string& words) {
@@ -985,7 +1011,10 @@ TEST_F(D88InfoTest, AWindowOfItsOwn) {
           command.insert(command.end(), c.args.begin(), c.args.end());
           RunResult result = RunOnTerminal(command, folder.Path(), options, enter);
           EXPECT_EQ(result.status, c.status);
-          EXPECT_EQ(result.out, c.shown + enter + "\n");
+          const std::string shown = c.args.empty() ? c.shown
+                                    : JapaneseLocale(locale) ? japanese
+                                        : english;
+          EXPECT_EQ(result.out, shown + enter + "\n");
         }
       });
   if (!skipped.empty()) GTEST_SKIP() << skipped;
@@ -1389,7 +1418,7 @@ TEST_F(D88InfoTest, TracksListedOnce) {
 
 // What one image shows of itself does not depend on the images before it: the
 // same image twice is listed twice alike (its tracks are not the same sectors as
-// the first one's), but for the note that tarvisk reads it once. What tarvisk
+// the first one's), but for the note that it is read once. What tarvisk
 // makes of them together does: the images come in the order tarvisk cuts them
 // in, and the music files are numbered across the set, as tarvisk numbers them.
 TEST_F(D88InfoTest, ImagesListedAsTheSetIsCut) {
@@ -1400,19 +1429,20 @@ TEST_F(D88InfoTest, ImagesListedAsTheSetIsCut) {
 
   const std::string set = Info(folder, {"--tracks", "set.d88"}).out;
   std::string again = set;
+  // Said once, in the plan's words: beside the image, not again in the run's story.
   again.insert(again.find(WithLineEnds("disk 0\n")),
-               WithLineEnds("note: the same file as image 1: tarvisk reads it once\n"));
+               WithLineEnds("note: given again; read once\n"));
   EXPECT_EQ(Info(folder, {"--tracks", "set.d88", "set.d88"}).out,
             WithLineEnds("image: set.d88\n") + set + WithLineEnds("image: set.d88\n") +
-                again +
-                WithLineEnds("tarvisk: 16 files cut.\n"
-                             "tarvisk: set.d88: given again; read once.\n"));
+                again + WithLineEnds("tarvisk: 16 files cut.\n"));
 
   // Disk 1's image first, whatever the names and the order given.
   const std::string program = Info(folder, {"Program disk.d88"}).out;
   const std::string music = Info(folder, {"Music disk.d88"}).out;
   EXPECT_TRUE(HasLine(music, "    MUS00: 2048 bytes, track 20 R 13 to track 21 R 4: ok"));
-  EXPECT_NE(music.find("note: no Disk 1 is among the images given"), std::string::npos);
+  EXPECT_NE(music.find("note: Disk 2 is cut without Disk 1, so its music files start at "
+                       "MUS00"),
+            std::string::npos);
   const RunResult together = Info(folder, {"Music disk.d88", "Program disk.d88"});
   EXPECT_EQ(together.out.find("image: Program disk.d88"), 0u) << together.out;
   EXPECT_TRUE(
@@ -1480,24 +1510,24 @@ TEST_F(D88InfoTest, WhatAFileIs) {
   const std::string no = "not a D88 image";
   const std::vector<Case> cases = {
       {"zip", starting("PK\x03\x04", Bytes(2000, 'z')), "not_d88",
-       no + ": it looks like a ZIP archive"},
-      {"lzh", lzh, "not_d88", no + ": it looks like an LZH archive"},
+       no + "; it looks like a ZIP archive"},
+      {"lzh", lzh, "not_d88", no + "; it looks like an LZH archive"},
       {"gzip", starting("\x1F\x8B\x08", Bytes(2000, 0)), "not_d88",
-       no + ": it looks like a gzip file"},
+       no + "; it looks like a gzip file"},
       {"png", starting(png, Bytes(2000, 0)), "not_d88",
-       no + ": it looks like a PNG image"},
+       no + "; it looks like a PNG image"},
       {"small png", starting(png, Bytes(100, 0)), "not_d88",
-       no + ": it looks like a PNG image"},
-      {"2mg", twomg, "not_d88", no + ": it looks like a 2MG disk image"},
-      {"text", text, "not_d88", no + ": it looks like text"},
+       no + "; it looks like a PNG image"},
+      {"2mg", twomg, "not_d88", no + "; it looks like a 2MG disk image"},
+      {"text", text, "not_d88", no + "; it looks like text"},
       {"33-byte text", ToBytes("A list of the disks of the set.\r\n"), "not_d88",
-       no + ": it looks like text"},
+       no + "; it looks like text"},
       {"raw 2D", Bytes(327680, 0xE5), "raw_2d", "a raw 2D image, read as one disk"},
       {"raw 2D and a byte", Bytes(327681, 0), "not_d88", no},
       {"raw 2D but a byte", Bytes(327679, 0), "not_d88", no},
       {"raw 2D with a D88 disk size", header(2000, {}, 327680), "d88", "disk 0"},
       {"raw 2DD", Bytes(655360, 0xE5), "not_d88",
-       no + ": it looks like a raw 2DD sector image (655,360 bytes, no D88 headers)"},
+       no + "; it looks like a raw 2DD sector image (655,360 bytes, no D88 headers)"},
       {"zeros", Bytes(1000, 0), "not_d88", no},
       // Text is text only where its bytes read as text: not 0xFF bytes, not one
       // random byte, not the start of a D88 image cut short, not text with a
@@ -1509,7 +1539,7 @@ TEST_F(D88InfoTest, WhatAFileIs) {
       {"text with a control character", starting("\x1B[0m", text), "not_d88", no},
       {"Shift_JIS text",
        Concat({ToBytes("\x83\x66\x83\x42\x83\x58\x83\x4E 1\r\n"), text}), "not_d88",
-       no + ": it looks like text"},
+       no + "; it looks like text"},
       {"empty", Bytes(), "too_short", "no disk"},
       {"short", Bytes(100, 0), "too_short", "no disk"},
       {"687 bytes of a header", header(2000, {{0, 0x2B0}}, 687), "too_short", "no disk"},
@@ -1522,7 +1552,7 @@ TEST_F(D88InfoTest, WhatAFileIs) {
       {"a track at 0x2A0, disk size 0", header(0, {{3, 0x2A0}}, 1000), "d88", "disk 0"},
       {"a track at 0x2C0, disk size 0", header(0, {{3, 0x2C0}}, 1000), "not_d88", no},
       {"one figure and a signature", starting(png, header(2000, {}, 2000)), "not_d88",
-       no + ": it looks like a PNG image"},
+       no + "; it looks like a PNG image"},
       {"two figures and a signature", starting(png, figures), "d88", "disk 0"},
       {"a Disk 1 named like a ZIP archive", named.Build(), "d88", "disk 0\tDisk 1"},
       {"a Disk 1 with a wild track", wild.Build(), "d88", "disk 0\tDisk 1"},

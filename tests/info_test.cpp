@@ -8,7 +8,7 @@
 
 #include "encoding.h"
 #include "jsonwriter.h"
-#include "notes.h"
+#include "notetext.h"
 
 namespace {
 

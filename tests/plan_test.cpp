@@ -243,9 +243,28 @@ TEST_F(PlanTest, TarviskAndD88infoTellOnePlan) {
     EXPECT_EQ(document["verdict"]["code"], row.verdict);
     EXPECT_EQ(document["verdict"]["status"], row.status);
     EXPECT_EQ(cut.status, row.status) << cut.out << cut.err;
+    // Each line of the story once: what the plan says of one image or disk as a
+    // note beside it, the rest after the listings.
     if (row.args.size() > 1) {
+      const std::set<std::string> beside = {"given_twice", "given_again", "copy",
+                                            "combined",    "differs",     "no_disk1",
+                                            "disk2_first"};
       std::vector<std::string> story;
-      for (const Json& line : document["story"]) story.push_back(line["en"]);
+      for (const Json& line : document["story"]) {
+        const std::string en = line["en"];
+        if (beside.count(line["sentences"][0]["code"]) == 0) {
+          story.push_back(en);
+          continue;
+        }
+        // Unnamed beside the image, without its stop.
+        std::string said = en.substr(0, en.size() - 1);
+        const Json& fields = line["sentences"][0]["fields"];
+        if (fields.contains("image")) {
+          const std::string named = fields["image"].get<std::string>() + ": ";
+          if (said.compare(0, named.size(), named) == 0) said.erase(0, named.size());
+        }
+        EXPECT_NE(info.out.find("note: " + said), std::string::npos) << said;
+      }
       EXPECT_EQ(LinesAfter(info.out, "tarvisk: "), story);
     }
   }

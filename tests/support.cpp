@@ -71,6 +71,13 @@ const std::vector<std::string> kImageNames = {
 
 const std::vector<std::string> kNameLocales = {"", "ja_JP.UTF-8"};
 
+bool JapaneseLocale(const std::string& locale) {
+  std::string name = locale;
+  for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"})
+    if (name.empty()) name = Setting(variable, "");
+  return name.compare(0, 2, "ja") == 0;
+}
+
 std::string WhyProgramsCannotRun(const std::string& locale) {
   std::string unavailable = Setting("TARVISK_UNAVAILABLE", "");
   if (!unavailable.empty()) return unavailable;

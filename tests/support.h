@@ -101,6 +101,9 @@ extern const std::vector<std::string> kImageNames;
 // tests' own, and a Japanese one, where Windows hands a program its arguments
 // through code page 932 rather than 1252.
 extern const std::vector<std::string> kNameLocales;
+// Whether the programs speak Japanese in `locale` (as RunOptions::locale sets it;
+// empty: the locale the tests run in).
+bool JapaneseLocale(const std::string& locale);
 // Why the programs under test cannot run here, or empty when they can: the build
 // found no Windows programs or no Wine to run them (TARVISK_UNAVAILABLE says so),
 // or they are to run under Wine in a locale that is not installed (`locale`, or

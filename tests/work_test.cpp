@@ -17,7 +17,7 @@
 #include "imagefile.h"
 #include "info.h"
 #include "listings.h"
-#include "notes.h"
+#include "notetext.h"
 #include "plan.h"
 #include "referencereader.h"
 #include "support.h"

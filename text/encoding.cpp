@@ -2,6 +2,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -129,6 +131,58 @@ std::string DecodeShiftJis(const std::string& bytes) {
       AppendUtf8(out, single);
     else
       AppendEscape(out, byte);
+  }
+  return out;
+}
+
+namespace {
+
+// The byte pair (or byte) of code page 932 for `code`, or 0. Kana, the most of
+// any Japanese message, by their runs; anything else looked up in the decoding
+// table, where two pairs stand for one character the first in its order, as
+// Windows writes it. A run says few characters, each looked up once.
+uint16_t Cp932Of(uint32_t code) {
+  if (code >= 0x3041 && code <= 0x3093) return static_cast<uint16_t>(0x829F + code - 0x3041);
+  if (code >= 0x30A1 && code <= 0x30F6) {
+    // The katakana run skips the trail byte 0x7F.
+    const uint32_t pair = 0x8340 + code - 0x30A1;
+    return static_cast<uint16_t>(pair >= 0x837F ? pair + 1 : pair);
+  }
+  static std::vector<std::pair<uint32_t, uint16_t>> known;
+  for (const auto& [character, bytes] : known)
+    if (character == code) return bytes;
+  uint16_t found = 0;
+  for (unsigned byte = 0x80; found == 0 && byte <= 0xFF; ++byte)
+    if (kCp932Single[byte - 0x80] == code) found = static_cast<uint16_t>(byte);
+  for (unsigned lead = 0x81; found == 0 && lead <= 0xFC; ++lead) {
+    const int row = LeadRow(lead);
+    if (row < 0) continue;
+    for (unsigned trail = 0x40; trail <= 0xFC; ++trail)
+      if (kCp932Pairs[row][trail - 0x40] == code) {
+        found = static_cast<uint16_t>(lead << 8 | trail);
+        break;
+      }
+  }
+  known.emplace_back(code, found);
+  return found;
+}
+
+}  // namespace
+
+std::string EncodeShiftJis(const std::string& utf8) {
+  std::string out;
+  for (size_t at = 0; at < utf8.size();) {
+    size_t length = 0;
+    const uint32_t code = CodePointAt(utf8, at, length);
+    const uint16_t bytes = code < 0x80 ? static_cast<uint16_t>(code) : Cp932Of(code);
+    if (code >= 0x80 && bytes == 0) {
+      for (size_t k = 0; k < length; ++k)
+        AppendEscape(out, static_cast<unsigned char>(utf8[at + k]));
+    } else {
+      if (bytes > 0xFF) out += static_cast<char>(bytes >> 8);
+      out += static_cast<char>(bytes & 0xFF);
+    }
+    at += length;
   }
   return out;
 }

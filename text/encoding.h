@@ -16,6 +16,10 @@
 // becomes the text \xNN, a backslash before x and two hex digits \x5C. Control
 // characters are kept.
 std::string DecodeShiftJis(const std::string& bytes);
+// UTF-8 text in Shift_JIS (code page 932): tarvisk's fixed messages, written in
+// the source as UTF-8, and a log that must read in one encoding. A character
+// code page 932 lacks becomes the text \xNN of each of its UTF-8 bytes.
+std::string EncodeShiftJis(const std::string& utf8);
 // `bytes` as UTF-8 where they are; a byte that is not part of a valid UTF-8
 // sequence becomes the text \xNN, a backslash before x and two hex digits \x5C.
 // Control characters are kept.

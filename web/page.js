@@ -207,7 +207,7 @@ class Job {
   Message() {
     const newest = this.files.reduce((time, file) => Math.max(time, file.lastModified || 0), 0);
     return {
-      type: 'job', id: this.id, time: newest,
+      type: 'job', id: this.id, time: newest, language,
       images: this.images.map((image, k) => ({ name: this.imagenames[k], size: image.size,
         folder: !!image.folder, file: image.folder ? null : image })),
     };
@@ -309,7 +309,7 @@ class Job {
       view.push(Element('p', { class: 'cutoff' },
         Words('cutoff', { total: Bytes(info.total), kept: Bytes(info.kept) })));
     }
-    view.push(Element('pre', { class: 'info', lang: 'en' }, ...(text.match(/[^\n]*\n|[^\n]+$/g) || []).map(Hanging)));
+    view.push(Element('pre', { class: 'info', lang: language }, ...(text.match(/[^\n]*\n|[^\n]+$/g) || []).map(Hanging)));
     this.view.replaceChildren(...view);
     // How many bytes of the images were read, for the tests.
     this.section.dataset.bytesread = message.read;

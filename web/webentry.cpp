@@ -47,20 +47,24 @@ std::string plan;
 extern "C" {
 
 // d88info's default view of PATH... (in the current folder, as the page names
-// them), for a cut into `folder`: its exit status. The plan it made while it read
+// them) in `language` ("en" or "ja", the page's), for a cut into `folder`: its
+// exit status. The plan it made while it read
 // the images is kept for CutShown, so that each image is read once. After "--" a
 // name that starts like an option is still an image.
-EMSCRIPTEN_KEEPALIVE int ShowImages(int count, const char* paths, const char* folder) {
-  Arguments arguments({"d88info", "--"}, count, paths);
+EMSCRIPTEN_KEEPALIVE int ShowImages(int count, const char* paths, const char* folder,
+                                    const char* language) {
+  Arguments arguments({"d88info", "--lang", language, "--"}, count, paths);
   shown = RunPlan();
   return RunInfoForCut(arguments.Count(), arguments.Values(), folder, shown);
 }
 
 // tarvisk's cut of the images ShowImages read, carried out on its plan into the
 // current directory, as tarvisk cuts several images given together: the same
-// lines and the same files; returns its exit status. Nothing is read again.
-EMSCRIPTEN_KEEPALIVE int CutShown() {
+// lines and the same files, its own lines in `language`; returns its exit status.
+// Nothing is read again.
+EMSCRIPTEN_KEEPALIVE int CutShown(const char* language) {
   CutReport report;
+  LanguageNamed(language, report.language);
   report.plan = std::move(shown);
   shown = RunPlan();
   const int status = CarryOut(report);

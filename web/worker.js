@@ -373,12 +373,15 @@ async function Run(module, job) {
     // follows writes what it read, reading nothing again.
     FS.chdir('/image');
     progress = new Progress(job.id, 'cut');
+    // Both programs speak the page's language.
+    const language = job.language === 'ja' ? 'ja' : 'en';
     const info = await Capturing(kInfoLimit, null, () => module.ccall('ShowImages', 'number',
-      ['number', 'array', 'string'], [names.length, PathList(names), folder], { async: true }));
+      ['number', 'array', 'string', 'string'], [names.length, PathList(names), folder, language],
+      { async: true }));
     FS.chdir(folder);
     const lines = new Lines(job.id);
     const cut = await Capturing(kCutLimit, (line) => lines.Add(line),
-      () => module.ccall('CutShown', 'number', [], [], { async: true }));
+      () => module.ccall('CutShown', 'number', ['string'], [language], { async: true }));
     const plan = JSON.parse(module.ccall('CutPlan', 'string', [], []));
     const files = TakeFiles(FS, folder);
     // Stored, not deflated: the zip is written and saved on this computer, and

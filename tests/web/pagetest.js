@@ -398,21 +398,25 @@ class WebKitBrowser {
 }
 
 // What the native programs make of an image: tarvisk in a fresh folder (its lines
-// in the order written to either stream, its files), and d88info's view.
-function Native(work, names, order) {
+// in the order written to either stream, its files), and d88info's view, both in
+// the page's language.
+function Native(work, names, order, language) {
+  const ja = language.startsWith('ja');
+  const env = { ...process.env, LC_ALL: ja ? 'ja_JP.UTF-8' : 'C.UTF-8' };
   const images = names.map((name) => path.join(work, name));
   const folder = fs.mkdtempSync(path.join(work, 'native-'));
   const output = path.join(work, 'native-output');
   const bin = Setting('TARVISK_BIN_DIR');
   const descriptor = fs.openSync(output, 'w');
   const cut = childprocess.spawnSync(path.join(bin, 'tarvisk'), images,
-    { cwd: folder, stdio: ['ignore', descriptor, descriptor] });
+    { cwd: folder, env, stdio: ['ignore', descriptor, descriptor] });
   fs.closeSync(descriptor);
   const errors = childprocess.spawnSync(path.join(bin, 'tarvisk'), images,
-    { cwd: fs.mkdtempSync(path.join(work, 'native-')), stdio: ['ignore', 'ignore', 'pipe'] });
+    { cwd: fs.mkdtempSync(path.join(work, 'native-')), env, stdio: ['ignore', 'ignore', 'pipe'] });
   // d88info given the images as the page gives them: the same plan, so the same
   // order and the same story.
-  const info = childprocess.spawnSync(path.join(bin, 'd88info'), ['--', ...order],
+  const info = childprocess.spawnSync(path.join(bin, 'd88info'),
+    ['--lang', ja ? 'ja' : 'en', '--', ...order],
     { cwd: work, maxBuffer: 1 << 30 });
   const json = childprocess.spawnSync(path.join(bin, 'd88info'), ['--json', '--', ...order],
     { cwd: work, maxBuffer: 1 << 30 });
@@ -422,7 +426,7 @@ function Native(work, names, order) {
   const decoder = new TextDecoder('shift_jis');
   // The line naming an image among several shows its name alone, as the page does.
   const lines = (bytes) => decoder.decode(bytes).split('\n').filter((line) => line !== '')
-    .map((line) => line.replace(/^(image \d+ of \d+: ).*\//, '$1'));
+    .map((line) => line.replace(/^((?:image \d+ of \d+|イメージ \d+\/\d+): ).*\//, '$1'));
   return {
     status: cut.status, lines: lines(fs.readFileSync(output)), errors: lines(errors.stderr),
     files, info: info.stdout, story,
@@ -527,7 +531,7 @@ async function CheckRun(browser, work, run, number, language) {
   }
   const done = await Until(() => browser.Evaluate(() => document.querySelector('.job').classList.contains('done')), 120);
   if (!done) throw new Error('run ' + number + ' did not end within 120 s');
-  const native = Native(work, [].concat(run.same), [].concat(run.give || run.drop));
+  const native = Native(work, [].concat(run.same), [].concat(run.give || run.drop), language);
   const shown = await browser.Evaluate(Shown);
   const label = 'run ' + number + ' (' + (run.drop || run.give.join(' + ')) + '): ';
   Check(label + 'the run ended', () => assert.strictEqual(shown.failed, ''));

@@ -1,14 +1,16 @@
-// d88info's findings as values: each note is a code and its fields (offsets,
-// counts, a track, sector IDs), found once. NoteText is the one place a note
-// becomes the sentence a person reads; the JSON gives code, fields and sentence,
-// so that a script never parses English. kNoteShapes names every code's fields,
-// as the README lists them.
-#ifndef D88INFO_NOTES_H
-#define D88INFO_NOTES_H
+// What d88info finds in an image, as values: each note is a code and its fields
+// (offsets, counts, a track, sector IDs), found once. A code's row in the
+// catalogue (words.cpp) gives its stable word, the JSON names of its fields and
+// its sentence in English and Japanese, so that a script never parses a sentence.
+#ifndef SET_NOTES_H
+#define SET_NOTES_H
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+struct Sentence;
 
 enum class NoteCode : uint8_t {
   // the image
@@ -61,14 +63,19 @@ enum class Extra : uint8_t {
   text,  // a word, such as a file name
 };
 
-// A code's stable word and the JSON names of its fields: up to three numbers, in
-// the order of Note::numbers, and the extra field.
+// A code's row: its stable word, the JSON names of its fields (up to three
+// numbers, in the order of Note::numbers, and the extra field) and its sentence in
+// English and in Japanese, filled in from the fields by name (words.h). A note that
+// restates what the run's plan says of a disk has no sentence of its own: it says
+// the plan's sentence (Note::said).
 struct NoteShape {
   NoteCode code;
   const char* word;
   const char* numbers[3];
   Extra extra;
   const char* extraname;
+  const char* en;
+  const char* ja;
 };
 
 struct Note {
@@ -77,23 +84,12 @@ struct Note {
   uint32_t id;                // Extra::id, as SectorId packs it
   std::vector<uint32_t> ids;  // Extra::ids
   std::string text;           // Extra::text
+  // Where the note restates the plan: the plan's sentence, said in its words.
+  std::shared_ptr<const Sentence> said;
 };
 
 // A note of `code` with its numbers, in the order its shape names them.
 Note MakeNote(NoteCode code, int64_t first = 0, int64_t second = 0, int64_t third = 0);
 const NoteShape& ShapeOf(NoteCode code);
-// The sentence a person reads.
-std::string NoteText(const Note& note);
-// A sector ID as shown: C/H/R/N.
-std::string IdText(int32_t c, int32_t h, int32_t r, int32_t n);
-// The same text written at `at`, which has room for kIdTextRoom bytes; returns
-// where it ends. A track listing writes every sector's ID this way, with no
-// string made for each.
-constexpr int kIdTextRoom = 4 * 11 + 3;
-char* WriteIdText(char* at, int32_t c, int32_t h, int32_t r, int32_t n);
-// The decimal digits of `value` (a sign first if it is negative) written at
-// `at`, which has room for 20; returns where they end.
-char* WriteDecimal(char* at, int64_t value);
-std::string IdText(uint32_t id);
 
 #endif
