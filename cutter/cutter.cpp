@@ -37,7 +37,7 @@ class CutRun {
     if (!WriteShiftJis(stdout, shiftjis)) outputlost = true;
   }
   void Tell(const std::string& utf8) {
-    if (!WriteText(stdout, utf8)) outputlost = true;
+    if (!WriteBeside(stdout, utf8)) outputlost = true;
   }
   void CutImage(size_t at);
   void CutDisk(size_t at, const PlannedDisk& disk);
@@ -113,7 +113,7 @@ bool CutRun::Cut() {
   // Progress lines that could not be written are a failure too, though every
   // file was cut.
   if (std::fflush(stdout) != 0 || std::ferror(stdout) || outputlost) {
-    WriteText(stderr, LineText(Line::outputlost, language));
+    WriteBeside(stderr, LineText(Line::outputlost, language));
     writefailed = true;
   }
   return !writefailed;
@@ -141,7 +141,7 @@ void SayNothingCut(const RunPlan& plan, const Verdict& verdict, Language languag
       if (image.failure.kind == OpenFailure::Kind::none) continue;
       // Among several images, the message says which; so it does of a wildcard
       // that matched nothing, which no one typed as a name.
-      if (several || Wildcard(image.path)) WriteText(stderr, ShownPath(image.path) + ": ");
+      if (several || Wildcard(image.path)) WriteBeside(stderr, ShownPath(image.path) + ": ");
       WriteShiftJis(stderr, FixedLine(Line::cannotopen));
     }
     return;
@@ -153,9 +153,9 @@ void SayNothingCut(const RunPlan& plan, const Verdict& verdict, Language languag
     if (sentence.say == Say::nothingcut)
       headline = SentenceText(sentence, language) + stop;
     else
-      WriteText(stderr, SentenceText(sentence, language) + stop);
+      WriteBeside(stderr, SentenceText(sentence, language) + stop);
   });
-  WriteText(stderr, headline);
+  WriteBeside(stderr, headline);
 }
 
 }  // namespace

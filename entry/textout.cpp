@@ -15,6 +15,7 @@ bool WriteBytes(std::FILE* stream, const std::string& bytes) {
 #include <io.h>
 #include <windows.h>
 
+#include "encoding.h"
 #include "widetext.h"
 
 namespace {
@@ -83,6 +84,11 @@ bool WriteText(std::FILE* stream, const std::string& utf8) {
 bool WriteShiftJis(std::FILE* stream, const std::string& shiftjis) {
   return Write(stream, shiftjis, WideShiftJis);
 }
+
+bool WriteBeside(std::FILE* stream, const std::string& utf8) {
+  if (ConsoleOf(stream) != nullptr) return WriteText(stream, utf8);
+  return WriteBytes(stream, EncodeShiftJis(utf8));
+}
 #else
 #include "encoding.h"
 #include "terminal.h"
@@ -95,5 +101,10 @@ bool WriteShiftJis(std::FILE* stream, const std::string& shiftjis) {
   if (ShowsCharacters(stream))
     return WriteBytes(stream, DecodeShiftJis(shiftjis));
   return WriteBytes(stream, shiftjis);
+}
+
+bool WriteBeside(std::FILE* stream, const std::string& utf8) {
+  if (ShowsCharacters(stream)) return WriteBytes(stream, utf8);
+  return WriteBytes(stream, EncodeShiftJis(utf8));
 }
 #endif

@@ -20,4 +20,10 @@ bool WriteText(std::FILE* stream, const std::string& utf8);
 // (terminal.h).
 bool WriteShiftJis(std::FILE* stream, const std::string& shiftjis);
 
+// Writes `utf8` among lines written by WriteShiftJis (tarvisk's own lines beside
+// its fixed messages), so that a stream reads in one encoding: a terminal or a
+// console that shows characters gets the characters, a file or a pipe Shift_JIS,
+// a character code page 932 lacks as the \xNN of its UTF-8 bytes.
+bool WriteBeside(std::FILE* stream, const std::string& utf8);
+
 #endif

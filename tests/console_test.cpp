@@ -22,16 +22,19 @@ const std::string kEol = LineEnd();
 const bool kWindows = kEol == "\r\n";
 
 // The words of tarvisk's Japanese messages, as the program holds them and as a
-// UTF-8 terminal shows them.
+// UTF-8 terminal shows them; and a Japanese name beside them, which goes out in
+// the same encoding.
 struct Words {
   std::string recognised;  // "を認識しました"
   std::string cannotopen;  // "ファイルをオープンできません"
+  std::string name;        // "ディスク 2.d88"
 };
 const Words kShiftJis = {
     "\x82\xF0\x94\x46\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD",
     "\x83\x74\x83\x40\x83\x43\x83\x8B\x82\xF0\x83\x49\x81\x5B\x83\x76\x83\x93\x82\xC5"
-    "\x82\xAB\x82\xDC\x82\xB9\x82\xF1"};
-const Words kUtf8 = {"を認識しました", "ファイルをオープンできません"};
+    "\x82\xAB\x82\xDC\x82\xB9\x82\xF1",
+    "\x83\x66\x83\x42\x83\x58\x83\x4E 2.d88"};
+const Words kUtf8 = {"を認識しました", "ファイルをオープンできません", "ディスク 2.d88"};
 
 // A run of tarvisk: the images it is given (each written into its folder by
 // name), its arguments, its status, and the lines it writes to standard output or
@@ -87,7 +90,8 @@ const CutRun kRuns[] = {
        return errors ? std::vector<std::string>{words.cannotopen + "."}
                      : std::vector<std::string>();
      }},
-    // A path in UTF-8 stays as it is: only the Shift_JIS messages are decoded.
+    // A path goes out as the messages beside it: as characters on a UTF-8
+    // terminal, in Shift_JIS elsewhere, so that a log reads in one encoding.
     {"two images, named in Japanese",
      {{"Disk 1.d88", SetDisk(1).Build()}, {kJapaneseName, SetDisk(2).Build()}},
      {kJapaneseName, "Disk 1.d88"},
@@ -95,15 +99,14 @@ const CutRun kRuns[] = {
      [](const Words& words, bool errors) {
        return errors ? std::vector<std::string>()
                      : SetCut(words, "image 1 of 2: Disk 1.d88",
-                              "image 2 of 2: " + kJapaneseName);
+                              "image 2 of 2: " + words.name);
      }},
     {"two images, the one named in Japanese missing",
      {{"Disk 1.d88", SetDisk(1).Build()}},
      {"Disk 1.d88", kJapaneseName},
      1,
      [](const Words& words, bool errors) {
-       return errors ? std::vector<std::string>{kJapaneseName + ": " + words.cannotopen +
-                                                "."}
+       return errors ? std::vector<std::string>{words.name + ": " + words.cannotopen + "."}
                      : std::vector<std::string>();
      }},
     {"no argument",

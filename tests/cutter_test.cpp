@@ -14,6 +14,7 @@
 
 #include "d88image.h"
 #include "diagnosis.h"
+#include "encoding.h"
 #include "imagebuilder.h"
 #include "programtest.h"
 #include "support.h"
@@ -43,9 +44,11 @@ std::string Cutting(const std::string& name) {
   return Line("cutting ... " + name);
 }
 // Before the lines of each image of several.
+// A path goes out in Shift_JIS beside the messages, so that the output reads in
+// one encoding.
 std::string Heading(int32_t number, int32_t count, const std::string& path) {
   return Line("image " + std::to_string(number) + " of " + std::to_string(count) + ": " +
-              path);
+              EncodeShiftJis(path));
 }
 
 // A music file's name, made here apart from the program's formatting: the number
@@ -944,7 +947,8 @@ TEST_F(CutterTest, ImagesNamedInAnyScript) {
             for (const char* number : {"1", "2"}) {
               const std::string english = std::string("image ") + number + " of 2: ";
               if (message.compare(0, english.size(), english) == 0)
-                message.replace(0, english.size(), std::string("イメージ ") + number + "/2: ");
+                message.replace(0, english.size(),
+                                EncodeShiftJis(std::string("イメージ ") + number + "/2: "));
             }
         Check(set);
       });

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <nlohmann/json.hpp>
 #include <set>
@@ -929,6 +930,44 @@ TEST_F(D88InfoTest, OneChainUnderEveryTrack) {
     EXPECT_TRUE(
         HasLine(result.out, "  track 0: same sectors as disk 16 track 0 from sector 44"));
     EXPECT_TRUE(HasLine(result.out, "    note: the listing stops at 65536 sectors"));
+  }
+}
+
+// The Japanese views as a Japanese user reads them, kept beside the tests: the
+// sample, an image cut short inside its tracks, and a set given with its copy.
+// TARVISK_WRITE_VIEWS=1 writes them anew from what d88info says; read them before
+// they are committed.
+TEST_F(D88InfoTest, JapaneseViewsAsKept) {
+  ScratchFolder folder;
+  const Bytes sample = SetImage();
+  ASSERT_TRUE(WriteBytes(folder / "sample.d88", sample));
+  ASSERT_TRUE(WriteBytes(folder / "copy.d88", sample));
+  const Bytes cut(sample.begin(), sample.begin() + 40000);
+  ASSERT_TRUE(WriteBytes(folder / "cut.d88", cut));
+  struct Case {
+    const char* kept;
+    std::vector<std::string> args;
+  };
+  const Case cases[] = {
+      {"sample-ja.txt", {"sample.d88"}},
+      {"sample-brief-ja.txt", {"--brief", "sample.d88"}},
+      {"cut-ja.txt", {"cut.d88"}},
+      {"copies-ja.txt", {"sample.d88", "copy.d88", "cut.d88"}},
+  };
+  const char* writing = std::getenv("TARVISK_WRITE_VIEWS");
+  const bool write = writing != nullptr && std::string(writing) == "1";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kept);
+    std::vector<std::string> args = {"--lang", "ja"};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    const RunResult result = Info(folder, args);
+    const std::string path = std::string(KEPT_VIEWS_DIR) + "/" + c.kept;
+    if (write) {
+      ASSERT_TRUE(WriteBytes(path, ToBytes(result.out)));
+    }
+    Bytes kept;
+    ASSERT_TRUE(ReadBytes(path, kept));
+    EXPECT_EQ(result.out, WithLineEnds(std::string(kept.begin(), kept.end())));
   }
 }
 

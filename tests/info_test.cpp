@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <nlohmann/json.hpp>
+#include <set>
 
+#include "d88format.h"
 #include "encoding.h"
 #include "jsonwriter.h"
 #include "notetext.h"
+#include "words.h"
 
 namespace {
 
@@ -158,3 +162,128 @@ TEST(IdTextTest, BytesAndWholeValues) {
 }
 
 }  // namespace
+
+namespace {
+
+// The names a text's {fields} use, each once, forms ({n=/s}, {byte:x}) aside;
+// "(unbalanced)" where a brace does not close.
+std::set<std::string> FieldsUsed(const char* text) {
+  std::set<std::string> names;
+  const std::string s = text;
+  for (size_t at = 0; (at = s.find('{', at)) != std::string::npos;) {
+    const size_t close = s.find('}', at);
+    if (close == std::string::npos || s.find('{', at + 1) < close) return {"(unbalanced)"};
+    const std::string token = s.substr(at + 1, close - at - 1);
+    names.insert(token.substr(0, token.find_first_of(":=?")));
+    at = close;
+  }
+  return names;
+}
+
+std::set<std::string> Words(const std::string& spaced) {
+  std::set<std::string> words;
+  for (size_t at = 0; at < spaced.size();) {
+    const size_t end = std::min(spaced.find(' ', at), spaced.size());
+    if (end > at) words.insert(spaced.substr(at, end - at));
+    at = end + 1;
+  }
+  return words;
+}
+
+}  // namespace
+
+// Every row of the catalogue says the same in both languages: its English and its
+// Japanese fill in the same fields, each one the row has; the English carries no
+// break marks; only the plan's notes borrow the plan's sentence.
+TEST(CatalogueTest, EachRowTheSameFieldsInBothLanguages) {
+  for (size_t i = 0; i < static_cast<size_t>(Say::count); ++i) {
+    const SayRow& row = RowOf(static_cast<Say>(i));
+    SCOPED_TRACE(row.code);
+    std::set<std::string> allowed = Words(row.fields);
+    allowed.insert("n");  // a count is every sentence's to give
+    EXPECT_EQ(FieldsUsed(row.en), FieldsUsed(row.ja));
+    for (const std::string& name : FieldsUsed(row.en)) EXPECT_EQ(allowed.count(name), 1u) << name;
+    EXPECT_EQ(std::string(row.en).find('|'), std::string::npos);
+  }
+  const std::set<NoteCode> borrowed = {NoteCode::samefile, NoteCode::setorder,
+                                       NoteCode::disk2first, NoteCode::samedisk,
+                                       NoteCode::differingdisk};
+  for (size_t i = 0; i < static_cast<size_t>(NoteCode::count); ++i) {
+    const NoteShape& shape = ShapeOf(static_cast<NoteCode>(i));
+    SCOPED_TRACE(shape.word);
+    EXPECT_EQ(static_cast<size_t>(shape.code), i);
+    if (borrowed.count(shape.code) != 0) {
+      EXPECT_EQ(shape.en, nullptr);
+      EXPECT_EQ(shape.ja, nullptr);
+      continue;
+    }
+    ASSERT_NE(shape.en, nullptr);
+    ASSERT_NE(shape.ja, nullptr);
+    std::set<std::string> allowed = {"header_size", "disk_limit", "density"};
+    for (const char* number : shape.numbers)
+      if (number != nullptr) allowed.insert(number);
+    if (shape.extraname != nullptr) allowed.insert(shape.extraname);
+    EXPECT_EQ(FieldsUsed(shape.en), FieldsUsed(shape.ja));
+    for (const std::string& name : FieldsUsed(shape.en)) EXPECT_EQ(allowed.count(name), 1u) << name;
+    EXPECT_EQ(std::string(shape.en).find('|'), std::string::npos);
+  }
+  for (size_t i = 0; i < static_cast<size_t>(Line::count); ++i) {
+    const LineRow& row = RowOf(static_cast<Line>(i));
+    SCOPED_TRACE(row.en);
+    EXPECT_EQ(static_cast<size_t>(row.line), i);
+    // A fixed line is said in Japanese alone; its English is what it means.
+    if (!row.fixed) {
+      EXPECT_EQ(FieldsUsed(row.en), FieldsUsed(row.ja));
+    }
+  }
+  for (size_t i = 0; i < static_cast<size_t>(Label::count); ++i) {
+    const LabelRow& row = RowOf(static_cast<Label>(i));
+    SCOPED_TRACE(row.en);
+    EXPECT_EQ(FieldsUsed(row.en), FieldsUsed(row.ja));
+  }
+}
+
+// A note reads the same in the JSON and in the text view, in each language; its
+// numbers go where its row names them, in English and in Japanese alike.
+TEST(CatalogueTest, NotesFilledByName) {
+  Note note = MakeNote(NoteCode::trackspastsize, 1, 40, 4352);
+  EXPECT_EQ(NoteText(note, Language::en),
+            "1 track lies past the disk size, not read (the first: track 40 at offset 4352)");
+  note.numbers[0] = 3;
+  EXPECT_EQ(NoteText(note, Language::en),
+            "3 tracks lie past the disk size, not read (the first: track 40 at offset 4352)");
+  EXPECT_EQ(NoteText(note, Language::ja),
+            "3 個のトラックがディスクサイズの外にあり、読みません（最初はオフセット 4352 "
+            "のトラック 40）");
+  Note density = MakeNote(NoteCode::density, 2, 0x40);
+  density.id = SectorId(1, 0, 3, 1);
+  EXPECT_EQ(NoteText(density, Language::en),
+            "a density other than double in 2 sectors (the first: 1/0/3/1, single density)");
+  density.numbers[1] = 0x41;
+  EXPECT_EQ(NoteText(density, Language::ja),
+            "2 個のセクタが倍密度ではありません（最初は 1/0/3/1、記録密度 0x41）");
+  Note others = MakeNote(NoteCode::idotherids, 1);
+  others.ids = {SectorId(0, 0, 16, 2)};
+  EXPECT_EQ(NoteText(others, Language::en),
+            "track 0 holds R 16 only as 0/0/16/2, and more, not as 0/0/16/1");
+  EXPECT_EQ(NoteText(MakeNote(NoteCode::idvalue, 0xE5, 5), Language::en),
+            "the value is the OR of the sector's 256 bytes; the first byte other than 0 and "
+            "1 is 0xE5, at offset 5");
+}
+
+// Every character code page 932 has comes back from UTF-8 as bytes that decode to
+// it, the first pair of two where Windows writes the first; a character it lacks
+// is kept as the \xNN of its bytes.
+TEST(EncodingTest, ShiftJisFromUtf8) {
+  for (unsigned lead = 0x81; lead <= 0xFC; ++lead)
+    for (unsigned trail = 0x40; trail <= 0xFC; ++trail) {
+      const std::string pair = {static_cast<char>(lead), static_cast<char>(trail)};
+      const std::string text = DecodeShiftJis(pair);
+      if (text.find("\\x") != std::string::npos) continue;
+      EXPECT_EQ(DecodeShiftJis(EncodeShiftJis(text)), text) << std::hex << lead << trail;
+    }
+  EXPECT_EQ(EncodeShiftJis("Disk 1を認識しました."),
+            "Disk 1\x82\xF0\x94\x46\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.");
+  EXPECT_EQ(EncodeShiftJis("ムー"), "\x83\x80\x81\x5B");
+  EXPECT_EQ(EncodeShiftJis("a\xF0\x9F\x98\x80"), "a\\xF0\\x9F\\x98\\x80");
+}
