@@ -11,6 +11,16 @@
 
 namespace {
 
+// Whether a table has a row for every code, each where its code says: the
+// catalogue is looked up by code.
+template <typename Row, typename Code, size_t count>
+constexpr bool Complete(const Row (&rows)[count], Code Row::*code, Code end) {
+  if (count != static_cast<size_t>(end)) return false;
+  for (size_t i = 0; i < count; ++i)
+    if (static_cast<size_t>(rows[i].*code) != i) return false;
+  return true;
+}
+
 // Sentences carry no closing stop: a renderer adds its language's, or joins a
 // headline to its reason with a colon.
 constexpr SayRow kRows[] = {
@@ -138,15 +148,8 @@ constexpr SayRow kRows[] = {
      "a Disk 2 comes before Disk 1 in it, so Disk 2's music files are numbered first",
      "Disk 2 が |Disk 1 より|前に|あるため、|Disk 2 の|曲データから|番号が|付きます"},
 };
-static_assert(sizeof kRows / sizeof kRows[0] == static_cast<size_t>(Say::count),
-              "a row for every sentence");
-
-constexpr bool InOrder() {
-  for (size_t i = 0; i < sizeof kRows / sizeof kRows[0]; ++i)
-    if (static_cast<size_t>(kRows[i].say) != i) return false;
-  return true;
-}
-static_assert(InOrder(), "the rows stand in the order of their codes");
+static_assert(Complete(kRows, &SayRow::say, Say::count),
+              "a row for every code, in the order of the codes");
 
 // What d88info notes of an image: each code's word and fields, as the JSON names
 // them, and its sentence. The notes of the plan (same-file, set-order,
@@ -284,16 +287,8 @@ constexpr NoteShape kNoteRows[] = {
      "{count} 個の|セクタに|読み取り時の|ステータスが|あります（最初は |{first}、|"
      "ステータス {value:x}）"},
 };
-static_assert(sizeof kNoteRows / sizeof kNoteRows[0] ==
-                  static_cast<size_t>(NoteCode::count),
-              "a row for every note");
-
-constexpr bool NotesInOrder() {
-  for (size_t i = 0; i < sizeof kNoteRows / sizeof kNoteRows[0]; ++i)
-    if (static_cast<size_t>(kNoteRows[i].code) != i) return false;
-  return true;
-}
-static_assert(NotesInOrder(), "the notes stand in the order of their codes");
+static_assert(Complete(kNoteRows, &NoteShape::code, NoteCode::count),
+              "a row for every code, in the order of the codes");
 
 // tarvisk's own lines. A fixed one is its Japanese in both languages; its English
 // is what it means, for the reader of this table.
@@ -314,15 +309,8 @@ constexpr LineRow kLineRows[] = {
     {Line::outputlost, false, "cannot write standard output",
      "標準出力に書き込めません"},
 };
-static_assert(sizeof kLineRows / sizeof kLineRows[0] == static_cast<size_t>(Line::count),
-              "a row for every line");
-
-constexpr bool LinesInOrder() {
-  for (size_t i = 0; i < sizeof kLineRows / sizeof kLineRows[0]; ++i)
-    if (static_cast<size_t>(kLineRows[i].line) != i) return false;
-  return true;
-}
-static_assert(LinesInOrder(), "the lines stand in the order of their codes");
+static_assert(Complete(kLineRows, &LineRow::line, Line::count),
+              "a row for every code, in the order of the codes");
 
 // The words of d88info's listing.
 constexpr LabelRow kLabelRows[] = {
@@ -378,15 +366,8 @@ constexpr LabelRow kLabelRows[] = {
     {Label::tooshortfile, "an empty or too-short file", "空か、短すぎるファイル"},
     {Label::cut, "cut", "切り出し"},
 };
-static_assert(sizeof kLabelRows / sizeof kLabelRows[0] == static_cast<size_t>(Label::count),
-              "a row for every label");
-
-constexpr bool LabelsInOrder() {
-  for (size_t i = 0; i < sizeof kLabelRows / sizeof kLabelRows[0]; ++i)
-    if (static_cast<size_t>(kLabelRows[i].label) != i) return false;
-  return true;
-}
-static_assert(LabelsInOrder(), "the labels stand in the order of their codes");
+static_assert(Complete(kLabelRows, &LabelRow::label, Label::count),
+              "a row for every code, in the order of the codes");
 
 // A number as people write it, with thousands separated.
 std::string Grouped(int64_t value) {
