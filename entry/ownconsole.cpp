@@ -14,10 +14,7 @@ namespace {
 // users read either. Shown through the console's wide interface, so it reads
 // right on any code page.
 constexpr char kPressEnter[] =
-    "Enter "
-    "\xE3\x82\xAD\xE3\x83\xBC\xE3\x82\x92\xE6\x8A\xBC\xE3\x81\x99\xE3\x81\xA8\xE9\x96"
-    "\x89\xE3\x81\x98\xE3\x81\xBE\xE3\x81\x99\xE3\x80\x82 / Press Enter to close this "
-    "window.\n";
+    "Enter キーを押すと閉じます。 / Press Enter to close this window.\n";
 
 }  // namespace
 
