@@ -153,6 +153,21 @@ struct Expected {
   }
 };
 
+// What a run of two images says where `locale` is Japanese: tarvisk's own lines,
+// the image headings, in Japanese; its fixed messages the same bytes as in every
+// locale.
+Expected InLanguageOf(Expected expected, const std::string& locale) {
+  if (!JapaneseLocale(locale)) return expected;
+  for (auto& [message, error] : expected.said)
+    for (const char* number : {"1", "2"}) {
+      const std::string english = std::string("image ") + number + " of 2: ";
+      if (message.compare(0, english.size(), english) == 0)
+        message.replace(0, english.size(),
+                        EncodeShiftJis(std::string("イメージ ") + number + "/2: "));
+    }
+  return expected;
+}
+
 // A run that fails with one message.
 Expected Failure(const std::string& message) {
   Expected expected;
@@ -296,8 +311,10 @@ TEST_F(CutterTest, RecognisesAndCutsEachDiskInFileOrder) {
            Cut("Disk 2 then Disk 1", {{disk2, 2}, {disk1, 1}}),
            // A size field that leads out of the file: Disk 2 lies right behind
            // Disk 1's tracks, and is found there.
-           Cut("Disk 1's size past the largest offset", {{sized(0x7FFFFFFF), 1}, {disk2, 2}}),
-           Cut("Disk 1's size past the end of the file", {{sized(0x00FFFFFF), 1}, {disk2, 2}}),
+           Cut("Disk 1's size past the largest offset",
+               {{sized(0x7FFFFFFF), 1}, {disk2, 2}}),
+           Cut("Disk 1's size past the end of the file",
+               {{sized(0x00FFFFFF), 1}, {disk2, 2}}),
            // Each of the 256 bytes counts, the first and the last too: a bit other
            // than the lowest anywhere leaves a disk unrecognised, and an
            // unrecognised disk does not keep a later one from being recognised.
@@ -553,7 +570,8 @@ TEST_F(CutterTest, AnImageIsTheFileItIs) {
     ImageFile linked = {"MUS00", {{disk2, 2}}};
     cases.push_back(overwritten(
         "an image named as an output, given through a link",
-        {linked, {"link.d88", {{disk2, 2}}, {}, false, "MUS00", ImageFile::Link::symbolic}},
+        {linked,
+         {"link.d88", {{disk2, 2}}, {}, false, "MUS00", ImageFile::Link::symbolic}},
         {"link.d88"}, "link.d88", "MUS00"));
   }
   for (const Case& c : cases) Check(c);
@@ -667,9 +685,10 @@ TEST_F(CutterTest, ARaw2DImageIsCutAsItsDisk) {
            alone("Disk 2 alone", disk2, 2),
            SetOfFiles("two raw images given the other way", {raw1, raw2},
                       {"two.2d", "one.2d"}),
-           SetOfFiles("named against their disks", {{"b.2d", {{disk1, 1}}, {}, true},
-                                                    {"a.2d", {{disk2, 2}}, {}, true}},
-                      {"a.2d", "b.2d"}),
+           SetOfFiles(
+               "named against their disks",
+               {{"b.2d", {{disk1, 1}}, {}, true}, {"a.2d", {{disk2, 2}}, {}, true}},
+               {"a.2d", "b.2d"}),
            SetOfFiles("raw Disk 1, D88 Disk 2", {raw1, d88second}, {"two.d88", "one.2d"}),
            SetOfFiles("D88 Disk 1, raw Disk 2", {d88first, raw2}, {"two.2d", "one.d88"}),
            nothing("a raw 2DD image", Concat({whole, RawImage(disk2)})),
@@ -772,7 +791,6 @@ TEST_F(CutterTest, NothingIsLost) {
     ASSERT_EQ(chmod((f / "DRIVER").c_str(), 0444), 0);
   };
   cases.push_back(readonly);
-
 
   if (!kWindows) {
     // A run that may write no file over 2,048 bytes (`ulimit -f 2`): DRIVER
@@ -940,16 +958,7 @@ TEST_F(CutterTest, ImagesNamedInAnyScript) {
                                {kImageNames[0], {{CompactSetDisk(2), 2}}}},
                               {kImageNames[0], kImageNames[1]});
         set.options.locale = locale;
-        // In a Japanese locale tarvisk's own lines are Japanese; its fixed messages
-        // are the same bytes in every locale.
-        if (JapaneseLocale(locale))
-          for (auto& [message, error] : set.expected.said)
-            for (const char* number : {"1", "2"}) {
-              const std::string english = std::string("image ") + number + " of 2: ";
-              if (message.compare(0, english.size(), english) == 0)
-                message.replace(0, english.size(),
-                                EncodeShiftJis(std::string("イメージ ") + number + "/2: "));
-            }
+        set.expected = InLanguageOf(set.expected, locale);
         Check(set);
       });
   if (!skipped.empty()) GTEST_SKIP() << skipped;
@@ -973,7 +982,8 @@ TEST_F(CutterTest, ExpandsWildcardsOnWindows) {
   prepare(expanded);
   prepare(listed);
   const RunResult fromwildcard = RunTool("tarvisk", {"*.d88"}, expanded.Path());
-  const RunResult fromnames = RunTool("tarvisk", {".\\-one.d88", "two.D88"}, listed.Path());
+  const RunResult fromnames =
+      RunTool("tarvisk", {".\\-one.d88", "two.D88"}, listed.Path());
   EXPECT_EQ(fromwildcard.status, 0);
   EXPECT_EQ(fromwildcard.out, fromnames.out);
   EXPECT_EQ(fromwildcard.err, "");
@@ -1028,19 +1038,12 @@ TEST_F(CutterTest, OnlyAFileOrADiskIsAnImage) {
   for (const Case& c : {piped, fifo, device}) Check(c);
 }
 
-// What a console shows of the messages `said` writes: the characters their
-// Shift_JIS bytes stand for, in UTF-8, each line ending with a line feed.
+// What a console shows of the messages `said` writes, all of them in Shift_JIS:
+// the characters they stand for, in UTF-8, each line ending with a line feed.
 std::string OnScreen(std::string said) {
-  const std::pair<std::string, std::string> decoded[] = {
-      {"\x82\xF0\x94\x46\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD", "を認識しました"},
-      {kCannotOpen.substr(0, kCannotOpen.size() - kEol.size() - 1),
-       "ファイルをオープンできません"},
-      {kEol, "\n"},
-  };
-  for (const auto& [bytes, text] : decoded)
-    for (size_t at; (at = said.find(bytes)) != std::string::npos;)
-      said.replace(at, bytes.size(), text);
-  return said;
+  for (size_t at; (at = said.find(kEol)) != std::string::npos;)
+    said.replace(at, kEol.size(), "\n");
+  return DecodeShiftJis(said);
 }
 
 // Started from Explorer (a drop, a double-click), tarvisk has a console window of
@@ -1105,11 +1108,12 @@ TEST_F(CutterTest, AWindowOfItsOwn) {
       std::string summary = window.summary;
       if (size_t at = summary.find("{folder}"); at != std::string::npos)
         summary.replace(at, 8, shownfolder);
+      const Expected expected = InLanguageOf(c.expected, locale);
       RunResult result = RunOnTerminal(command, images.Path(), options, enter);
-      EXPECT_EQ(result.status, c.expected.status);
-      EXPECT_EQ(result.out, OnScreen(c.expected.Both()) + "\n" + summary + enter + "\n");
+      EXPECT_EQ(result.status, expected.status);
+      EXPECT_EQ(result.out, OnScreen(expected.Both()) + "\n" + summary + enter + "\n");
       std::map<std::string, Bytes> files = images.Files();
-      for (const auto& [name, bytes] : c.expected.files)
+      for (const auto& [name, bytes] : expected.files)
         EXPECT_EQ(HexDiff(bytes, files[name]), "") << "file " << name;
 
       // Redirected, standard output is the very bytes it always was, and nothing
@@ -1121,11 +1125,11 @@ TEST_F(CutterTest, AWindowOfItsOwn) {
       if (c.prepare) c.prepare(again);
       options.output = capture / "stdout";
       result = RunOnTerminal(command, again.Path(), options, enter);
-      EXPECT_EQ(result.status, c.expected.status);
-      EXPECT_EQ(result.out, OnScreen(c.expected.Stream(true))) << "standard error";
+      EXPECT_EQ(result.status, expected.status);
+      EXPECT_EQ(result.out, OnScreen(expected.Stream(true))) << "standard error";
       Bytes out;
       ASSERT_TRUE(ReadBytes(options.output, out));
-      EXPECT_EQ(HexDiff(ToBytes(c.expected.Stream(false)), out), "") << "standard output";
+      EXPECT_EQ(HexDiff(ToBytes(expected.Stream(false)), out), "") << "standard output";
     }
   });
   if (!skipped.empty()) GTEST_SKIP() << skipped;
