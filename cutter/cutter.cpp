@@ -141,14 +141,14 @@ void SayNothingCut(const RunPlan& plan, const Verdict& verdict, Language languag
       if (image.failure.kind == OpenFailure::Kind::none) continue;
       // Among several images, the message says which; so it does of a wildcard
       // that matched nothing, which no one typed as a name.
-      if (several || Wildcard(image.path)) WriteBeside(stderr, ShownPath(image.path) + ": ");
+      if (several || Wildcard(image.path))
+        WriteBeside(stderr, ShownPath(image.path) + ": ");
       WriteShiftJis(stderr, FixedLine(Line::cannotopen));
     }
     return;
   }
   std::string headline;
-  // A sentence's stop is its language's.
-  const char* stop = language == Language::ja ? "。\n" : ".\n";
+  const std::string stop = Stop(language) + std::string("\n");
   TellStory(plan, verdict, [&](const Sentence& sentence) {
     if (sentence.say == Say::nothingcut)
       headline = SentenceText(sentence, language) + stop;

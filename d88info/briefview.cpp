@@ -12,25 +12,19 @@ void BriefView::Image(const std::string& given, const ImageFindings& image) {
 }
 
 void BriefView::Disk(const DiskDiagnosis& diagnosis, const DiskFindings* findings) {
-  const int32_t written = findings != nullptr ? diagnosis.Written() : 0;
-  const int32_t filecount = findings != nullptr ? diagnosis.filecount : 0;
-  const std::string files =
-      LabelText(Label::cutfiles, language, [=](const std::string& name) {
-        return NumberField(name == "n" ? written : filecount);
-      });
-  out += path + "\t" + LabelText(Label::disk, language, [&diagnosis](const std::string&) {
-           return NumberField(diagnosis.index);
-         }) + "\t";
+  out += path + "\t" + DiskText(diagnosis.index, language) + "\t";
   if (findings == nullptr) {
-    out += LabelText(Label::headerunread, language) + "\t" + files + "\n";
+    out += LabelText(Label::headerunread, language) + "\t" +
+           FilesCutText(0, 0, language) + "\n";
     return;
   }
   out += KindText(diagnosis.identification, language);
   if (diagnosis.LooksUnused()) out += LabelText(Label::blank, language);
-  out += "\t" + files + "\n";
+  out += "\t" + FilesCutText(diagnosis.Written(), diagnosis.filecount, language) + "\n";
 }
 
 void BriefView::End(const RunPlan& plan, const Verdict& verdict,
                     const std::function<void()>& flush) {
-  WriteRunText(out, plan, verdict, language, false, flush);
+  // No note is listed here: the story says all.
+  WriteRunText(out, plan, verdict, language, {}, flush);
 }

@@ -55,10 +55,11 @@ void PlanNotes(const RunPlan& plan, size_t place, const DiskDiagnosis& diagnosis
     Note note = MakeNote(disk->differs ? NoteCode::differingdisk : NoteCode::samedisk,
                          disk->copyof, disk->copydisk);
     note.text = KindName(kind);
-    note.said = std::make_shared<const Sentence>(CopySentence(plan, *disk));
+    note.said = std::make_shared<const Sentence>(CopySentence(plan, place, *disk));
     notes.push_back(note);
   }
-  if (kind != DiskKind::disk2 || diagnosis.filecount == 0 || disk->firstmusic != 0) return;
+  if (kind != DiskKind::disk2 || diagnosis.filecount == 0 || disk->firstmusic != 0)
+    return;
   // A Disk 1 after a Disk 2 in this image, or none in any.
   bool disk2 = false, here = false, disk1 = false;
   for (const PlannedDisk& planned : plan.images[place].set) {
@@ -71,8 +72,7 @@ void PlanNotes(const RunPlan& plan, size_t place, const DiskDiagnosis& diagnosis
   if (!here && disk1) return;
   Note note = MakeNote(here ? NoteCode::disk2first : NoteCode::setorder);
   note.text = diagnosis.files[0].file.name;
-  note.said = std::make_shared<const Sentence>(
-      Sentence{here ? Say::disk2first : Say::nodisk1, {}, false});
+  note.said = std::make_shared<const Sentence>(SetOrderSentence(plan, place, here));
   notes.push_back(note);
 }
 

@@ -187,7 +187,8 @@ void JsonView::Disk(const DiskDiagnosis& diagnosis, const DiskFindings* findings
   json.Key("media");
   Named(json, findings->mediatype, MediaName(findings->mediatype, Language::en));
   json.Key("write_protect");
-  Named(json, findings->writeprotect, WriteProtectName(findings->writeprotect, Language::en));
+  Named(json, findings->writeprotect,
+        WriteProtectName(findings->writeprotect, Language::en));
   json.Key("size");
   json.Number(findings->disksize);
 

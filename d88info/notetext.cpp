@@ -100,11 +100,12 @@ std::string NoteText(const Note& note, Language language) {
       if (name == "disk_limit") return NumberField(kMaxDisks);
       // A density is named where it has a name: 0x40 is single density.
       if (name == "density" && note.code == NoteCode::density)
-        return WordsField(note.numbers[1] == 0x40
-                              ? LabelText(Label::singledensity, language)
-                              : LabelText(Label::density, language, [&](const std::string&) {
-                                  return NumberField(note.numbers[1]);
-                                }));
+        return WordsField(
+            note.numbers[1] == 0x40
+                ? LabelText(Label::singledensity, language)
+                : LabelText(Label::density, language, [&](const std::string&) {
+                    return NumberField(note.numbers[1]);
+                  }));
       return FieldValue();
     });
   return filled;

@@ -63,7 +63,9 @@ Options ReadOptions(int argc, char** argv) {
     } else if (std::strcmp(argument, "--lang") == 0 ||
                std::strncmp(argument, "--lang=", 7) == 0) {
       // The language follows as the next argument or after "=".
-      const char* name = argument[6] == '=' ? argument + 7 : i + 1 < argc ? argv[++i] : "";
+      const char* name = argument[6] == '=' ? argument + 7
+                         : i + 1 < argc     ? argv[++i]
+                                            : "";
       if (LanguageNamed(name, options.language))
         options.languagegiven = true;
       else if (options.error.empty())

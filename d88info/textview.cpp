@@ -6,8 +6,10 @@
 #include "words.h"
 
 void TextView::AddNotes(const char* indent, const std::vector<Note>& notes) {
-  for (const Note& note : notes)
+  for (const Note& note : notes) {
     out += indent + LabelText(Label::note, language) + NoteText(note, language) + "\n";
+    if (note.said != nullptr) said.insert(SaidKey(*note.said));
+  }
 }
 
 void TextView::Image(const std::string& path, const ImageFindings& image) {
@@ -28,9 +30,7 @@ void TextView::Image(const std::string& path, const ImageFindings& image) {
 void TextView::Disk(const DiskDiagnosis& diagnosis, const DiskFindings* findings) {
   const Language words = language;
   const auto label = [words](Label which) { return LabelText(which, words); };
-  out += LabelText(Label::disk, language, [&diagnosis](const std::string&) {
-    return NumberField(diagnosis.index);
-  }) + "\n";
+  out += DiskText(diagnosis.index, language) + "\n";
   if (findings == nullptr) {
     out += "  " + label(Label::headerunread) + "\n";
     return;
@@ -54,10 +54,8 @@ void TextView::Disk(const DiskDiagnosis& diagnosis, const DiskFindings* findings
   out += "  tarvisk: " + KindText(diagnosis.identification, language) + "\n";
   AddNotes("  ", findings->identificationnotes);
   if (diagnosis.filecount == 0) return;
-  const int32_t written = diagnosis.Written(), filecount = diagnosis.filecount;
-  out += "  " + label(Label::cut) + ": " + LabelText(Label::cutfiles, language, [=](const std::string& name) {
-    return NumberField(name == "n" ? written : filecount);
-  }) + "\n";
+  out += "  " + label(Label::cut) + ": " +
+         FilesCutText(diagnosis.Written(), diagnosis.filecount, language) + "\n";
   for (int32_t i = 0; i < diagnosis.filecount; ++i) {
     const FileOutcome& outcome = diagnosis.files[i];
     const PlannedFile& file = outcome.file;
@@ -76,7 +74,7 @@ void TextView::Disk(const DiskDiagnosis& diagnosis, const DiskFindings* findings
   if (diagnosis.LooksUnused())
     out += "  " + label(Label::unused) +
            (diagnosis.identification.kind == DiskKind::disk1 ? label(Label::unusedzero)
-                                                              : "") +
+                                                             : "") +
            "\n";
 }
 
@@ -139,5 +137,5 @@ void TextView::Track(const TrackFindings& track) {
 
 void TextView::End(const RunPlan& plan, const Verdict& verdict,
                    const std::function<void()>& flush) {
-  WriteRunText(out, plan, verdict, language, true, flush);
+  WriteRunText(out, plan, verdict, language, said, flush);
 }

@@ -13,12 +13,14 @@
 
 #include <functional>
 #include <string>
+#include <unordered_set>
 
 #include "diagnosis.h"
 #include "findings.h"
 #include "jsonwriter.h"
 #include "language.h"
 #include "plan.h"
+#include "words.h"
 
 class TextView {
  public:
@@ -46,6 +48,9 @@ class TextView {
   bool tracks;
   bool several;
   Language language;
+  // What the plan says that the notes have said, so that the run's story does
+  // not say it again.
+  std::unordered_set<std::string> said;
 };
 
 class BriefView {

@@ -6,27 +6,6 @@
 #include "notetext.h"
 #include "words.h"
 
-namespace {
-
-// What the listing has said already, beside the image or the disk, in the plan's
-// own words (the notes of the plan): the run's story does not say it again.
-bool SaidAsNote(Say say) {
-  switch (say) {
-    case Say::giventwice:
-    case Say::givenagain:
-    case Say::copy:
-    case Say::combined:
-    case Say::differs:
-    case Say::nodisk1:
-    case Say::disk2first:
-      return true;
-    default:
-      return false;
-  }
-}
-
-}  // namespace
-
 std::string MediaName(int32_t mediatype, Language language) {
   switch (mediatype) {
     case 0x00:
@@ -85,6 +64,17 @@ bool FormattedEmpty(const Identification& identification) {
   return identification.read.stop == RunStop::whole && identification.fill == kFormatFill;
 }
 
+std::string DiskText(int32_t index, Language language) {
+  return LabelText(Label::disk, language,
+                   [index](const std::string&) { return NumberField(index); });
+}
+
+std::string FilesCutText(int32_t written, int32_t count, Language language) {
+  return LabelText(Label::cutfiles, language, [=](const std::string& name) {
+    return NumberField(name == "n" ? written : count);
+  });
+}
+
 std::string ReadText(const RunEnd& read, Language language) {
   const SectorAddress& at = read.at;
   const auto field = [&read, &at](const std::string& name) {
@@ -134,24 +124,25 @@ const char* StatusWord(RunStop stop) {
 }
 
 std::string OpenFailureText(const OpenFailure& failure, Language language) {
-  if (failure.kind == OpenFailure::Kind::special) return LabelText(Label::notafile, language);
+  if (failure.kind == OpenFailure::Kind::special)
+    return LabelText(Label::notafile, language);
   if (failure.kind == OpenFailure::Kind::inuse) return LabelText(Label::inuse, language);
   // The system's own words, as it gives them, where it has them.
   return failure.error != 0 ? std::strerror(failure.error)
                             : LabelText(Label::cannotread, language);
 }
 
+std::string SaidKey(const Sentence& sentence) {
+  return std::to_string(static_cast<int>(sentence.say)) + ":" + sentence.fields.image;
+}
+
 void WriteRunText(std::string& out, const RunPlan& plan, const Verdict& verdict,
-                  Language language, bool notessaid, const std::function<void()>& between) {
+                  Language language, const std::unordered_set<std::string>& said,
+                  const std::function<void()>& between) {
   if (plan.images.size() < 2) return;
   TellStoryLines(plan, verdict, [&](const StoryLine& line) {
-    if (notessaid && SaidAsNote(line.sentences[0].say)) return;
-    std::string text = line.en;
-    if (language == Language::ja) {
-      text.clear();
-      for (const std::string& part : line.ja) text += part;
-    }
-    out += "tarvisk: " + text + "\n";
+    if (said.count(SaidKey(line.sentences[0])) != 0) return;
+    out += "tarvisk: " + StoryText(line, language) + "\n";
     between();
   });
 }

@@ -98,8 +98,7 @@ bool WriteText(std::FILE* stream, const std::string& utf8) {
 }
 
 bool WriteShiftJis(std::FILE* stream, const std::string& shiftjis) {
-  if (ShowsCharacters(stream))
-    return WriteBytes(stream, DecodeShiftJis(shiftjis));
+  if (ShowsCharacters(stream)) return WriteBytes(stream, DecodeShiftJis(shiftjis));
   return WriteBytes(stream, shiftjis);
 }
 

@@ -10,7 +10,7 @@
 Language UserLanguage() {
 #ifdef _WIN32
   return PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_JAPANESE ? Language::ja
-                                                                     : Language::en;
+                                                                    : Language::en;
 #else
   for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
     const char* value = std::getenv(name);

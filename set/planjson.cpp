@@ -155,10 +155,8 @@ void StoryLineJson(JsonWriter& json, const StoryLine& line) {
   json.EndArray();
   json.Key("en");
   json.String(line.en);
-  std::string ja;
-  for (const std::string& part : line.ja) ja += part;
   json.Key("ja");
-  json.String(ja);
+  json.String(StoryText(line, Language::ja));
   json.Key("ja_parts");
   json.BeginArray();
   for (const std::string& part : line.ja) json.String(part);

@@ -497,12 +497,13 @@ Sentence SameFileSentence(const RunPlan& plan, size_t image) {
   return WhySentence(plan, plan.images[image], false);
 }
 
-Sentence CopySentence(const RunPlan& plan, const PlannedDisk& disk) {
+Sentence CopySentence(const RunPlan& plan, size_t image, const PlannedDisk& disk) {
   const auto path = [&plan](int32_t at) {
     return ShownPath(plan.images[static_cast<size_t>(at)].path);
   };
   Sentence sentence = {Say::copy, {}, false};
   SayFields& fields = sentence.fields;
+  fields.image = ShownPath(plan.images[image].path);
   fields.kind = KindName(disk.kind);
   if (disk.differs) {
     sentence.say = Say::differs;
@@ -516,6 +517,12 @@ Sentence CopySentence(const RunPlan& plan, const PlannedDisk& disk) {
     if (original.index == disk.copydisk && original.whole != original.AllFiles())
       combined = true;
   if (combined) sentence.say = Say::combined;
+  return sentence;
+}
+
+Sentence SetOrderSentence(const RunPlan& plan, size_t image, bool disk2first) {
+  Sentence sentence = {disk2first ? Say::disk2first : Say::nodisk1, {}, false};
+  if (disk2first) sentence.fields.image = ShownPath(plan.images[image].path);
   return sentence;
 }
 
@@ -611,8 +618,8 @@ std::string LineText(Line line, Language language, const std::string& name, int6
 
 std::string FixedLine(Line line, const std::string& name) {
   // A line with no field is the same every time: encoded once a run.
-  if (name.empty() && line < Line::cutting) {
-    static std::string encoded[static_cast<size_t>(Line::cutting)];
+  if (name.empty()) {
+    static std::string encoded[static_cast<size_t>(Line::count)];
     std::string& kept = encoded[static_cast<size_t>(line)];
     if (kept.empty()) kept = EncodeShiftJis(LineText(line, Language::ja));
     return kept;
@@ -645,6 +652,17 @@ std::string SentenceText(const Sentence& sentence, Language language) {
   if (language == Language::en) return English(sentence);
   std::string text;
   for (const std::string& part : JapaneseParts(sentence)) text += part;
+  return text;
+}
+
+const char* Stop(Language language) {
+  return language == Language::ja ? "。" : ".";
+}
+
+std::string StoryText(const StoryLine& line, Language language) {
+  if (language == Language::en) return line.en;
+  std::string text;
+  for (const std::string& part : line.ja) text += part;
   return text;
 }
 
@@ -702,8 +720,8 @@ class LineJoiner {
   // Hands on the line being put together, with its full stop.
   void End() {
     if (!open) return;
-    line.ja.back() += "。";
-    line.en += ".";
+    line.ja.back() += Stop(Language::ja);
+    line.en += Stop(Language::en);
     tell(line);
     open = false;
   }
@@ -938,9 +956,8 @@ void TellStory(const RunPlan& plan, const Verdict& verdict,
         sentence.fields.n = MusicFileCount(DiskKind::disk2);
         tell(sentence);
       } else if (odd.code == OddCode::disk2first) {
-        Sentence sentence = {Say::disk2first, {}, true};
-        sentence.fields.image =
-            ShownPath(plan.images[static_cast<size_t>(odd.image)].path);
+        Sentence sentence = SetOrderSentence(plan, static_cast<size_t>(odd.image), true);
+        sentence.named = true;
         tell(sentence);
       }
     }

@@ -208,9 +208,10 @@ std::vector<std::string> JapaneseParts(const Sentence& sentence);
 std::vector<std::string> MarkedParts(const std::string& text);
 // The same text with its marks removed.
 std::string Unmarked(const std::string& text);
-// A sentence or a story line in `language`: the English, or the Japanese parts
-// joined.
+// A sentence in `language`: the English, or the Japanese parts joined.
 std::string SentenceText(const Sentence& sentence, Language language);
+// The full stop that ends a sentence in `language`.
+const char* Stop(Language language);
 
 // What a run's plan and verdict say, headline first, handed to `tell` a
 // sentence at a time, with no list of them made: a run over thousands of images
@@ -227,16 +228,23 @@ struct StoryLine {
   std::string en;
   std::vector<std::string> ja;  // the parts between which a line may break
 };
+// A story line in `language`, with its stop: the English, or the Japanese parts
+// joined.
+std::string StoryText(const StoryLine& line, Language language);
 // The story's lines handed to `tell` one at a time, as TellStory tells its
 // sentences.
 void TellStoryLines(const RunPlan& plan, const Verdict& verdict,
                     const std::function<void(const StoryLine&)>& tell);
 
-// What the plan says of one image or one disk where d88info lists it: that the
-// image is a file given before (given_twice, given_again), and that the disk is a
-// copy of one before it (copy, combined) or differs from it (differs); unnamed.
+// What the plan says of one image or one disk where d88info lists it, unnamed
+// but with the image's path in its fields, as the story has it: that the image is
+// a file given before (given_twice, given_again); that the disk is a copy of one
+// before it (copy, combined) or differs from it (differs); that a Disk 2 is
+// numbered from MUS00 for want of a Disk 1 (no_disk1) or before the Disk 1 of its
+// image (disk2_first).
 Sentence SameFileSentence(const RunPlan& plan, size_t image);
-Sentence CopySentence(const RunPlan& plan, const PlannedDisk& disk);
+Sentence CopySentence(const RunPlan& plan, size_t image, const PlannedDisk& disk);
+Sentence SetOrderSentence(const RunPlan& plan, size_t image, bool disk2first);
 
 // "Disk 1" or "Disk 2".
 const char* KindName(DiskKind kind);

@@ -142,7 +142,8 @@ namespace {
 // table, where two pairs stand for one character the first in its order, as
 // Windows writes it. A run says few characters, each looked up once.
 uint16_t Cp932Of(uint32_t code) {
-  if (code >= 0x3041 && code <= 0x3093) return static_cast<uint16_t>(0x829F + code - 0x3041);
+  if (code >= 0x3041 && code <= 0x3093)
+    return static_cast<uint16_t>(0x829F + code - 0x3041);
   if (code >= 0x30A1 && code <= 0x30F6) {
     // The katakana run skips the trail byte 0x7F.
     const uint32_t pair = 0x8340 + code - 0x30A1;
