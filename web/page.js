@@ -63,7 +63,7 @@ const kTexts = {
     size: 'サイズ（バイト）',
     messages: 'tarvisk の|メッセージ',
     nomessages: '（なし）',
-    info: 'イメージの|中身（d88info の|表示、|英語）',
+    info: 'イメージの|中身（d88info の|表示）',
     cutoff: 'd88info の|表示は {total} バイト|あります。|ここでは|最初の {kept} バイトだけを|表示しています。|すべては|コンピューターで| d88info を|実行すると|見られます。',
     failed: '処理が|予期せず|止まりました: {message}',
     stopped: '中止しました。',
