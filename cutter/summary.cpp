@@ -5,14 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "columns.h"
 #include "encoding.h"
 #include "words.h"
 
 namespace {
-
-// A Windows console is 80 columns wide unless someone widens it; a line that
-// fills all 80 leaves a blank line after it.
-constexpr size_t kColumns = 79;
 
 // The window's own words, beside the run's: where the files went, and where to
 // find out more.
@@ -22,25 +19,7 @@ constexpr char kSeeWhyJa[] =
     "イメージを |d88info.exe に|ドロップすると、|理由が|分かります。";
 constexpr char kSeeWhyEn[] = "Drop the image onto d88info.exe to see why.";
 
-// Columns a character takes on a console: the wide characters of East Asian
-// text two, any other one.
-size_t Width(uint32_t code) {
-  const bool wide =
-      (code >= 0x1100 && code <= 0x115F) || (code >= 0x2E80 && code <= 0xA4CF) ||
-      (code >= 0xAC00 && code <= 0xD7A3) || (code >= 0xF900 && code <= 0xFAFF) ||
-      (code >= 0xFE30 && code <= 0xFE4F) || (code >= 0xFF00 && code <= 0xFF60) ||
-      (code >= 0xFFE0 && code <= 0xFFE6) || code >= 0x20000;
-  return wide ? 2 : 1;
-}
-
-size_t Width(const std::string& text) {
-  size_t width = 0;
-  for (size_t at = 0, length = 0; at < text.size(); at += length)
-    width += Width(CodePointAt(text, at, length));
-  return width;
-}
-
-// `pieces` in lines of at most kColumns, each line broken between two pieces;
+// `pieces` in lines of at most kConsoleColumns, each line broken between two pieces;
 // the spaces a piece starts or ends with go where a line breaks. A piece longer
 // than a line, such as a long path, is broken where the line is full.
 std::string Wrapped(const std::vector<std::string>& pieces) {
@@ -53,13 +32,13 @@ std::string Wrapped(const std::vector<std::string>& pieces) {
     width = 0;
   };
   for (const std::string& piece : pieces) {
-    if (width > 0 && width + Width(piece) > kColumns) lineend();
+    if (width > 0 && width + ColumnsOf(piece) > kConsoleColumns) lineend();
     for (size_t at = 0, length = 0; at < piece.size(); at += length) {
       const uint32_t code = CodePointAt(piece, at, length);
       if (width == 0 && code == ' ') continue;
-      if (width + Width(code) > kColumns) lineend();
+      if (width + ColumnsOf(code) > kConsoleColumns) lineend();
       line.append(piece, at, length);
-      width += Width(code);
+      width += ColumnsOf(code);
     }
   }
   lineend();
@@ -77,12 +56,6 @@ std::string Wrapped(const std::string& english) {
   return Wrapped(words);
 }
 
-std::string Joined(const std::vector<std::string>& parts) {
-  std::string text;
-  for (const std::string& part : parts) text += part;
-  return text;
-}
-
 bool WantsWhy(Say say) {
   return say == Say::damaged || say == Say::unread || say == Say::noset ||
          say == Say::nosetanywhere || say == Say::formatted;
@@ -98,8 +71,8 @@ std::string CutSummary(const CutReport& report, const std::string& folder) {
     for (const Sentence& sentence : line.sentences) why = why || WantsWhy(sentence.say);
     // Short lines hold both languages, "Japanese / English"; long ones take a line
     // each.
-    const std::string both = Joined(line.ja) + " / " + line.en;
-    if (Width(both) <= kColumns)
+    const std::string both = StoryText(line, Language::ja) + " / " + line.en;
+    if (ColumnsOf(both) <= kConsoleColumns)
       text += both + "\n";
     else
       text += Wrapped(line.ja) + Wrapped(line.en);

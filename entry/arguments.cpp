@@ -42,6 +42,7 @@ int RunWithUtf8Arguments(ProgramRun run, int argc, wchar_t** argv,
     SetConsoleCtrlHandler(OnStop, TRUE);
   }
   const ConsoleFacts facts = ReadConsoleFacts();
+  if (OwnsConsole(facts)) WrapOnConsole();
   const int status = run(count, pointers.data());
   if (OwnsConsole(facts)) {
     const std::string summary =

@@ -15,6 +15,7 @@ bool WriteBytes(std::FILE* stream, const std::string& bytes) {
 #include <io.h>
 #include <windows.h>
 
+#include "columns.h"
 #include "encoding.h"
 #include "widetext.h"
 
@@ -60,6 +61,9 @@ std::wstring WideShiftJis(const std::string& bytes) {
 
 // To a console, the characters of `text` as `widen` decodes them; elsewhere its
 // bytes.
+// Set where the program's window is its own.
+bool wrapping = false;
+
 bool Write(std::FILE* stream, const std::string& text,
            std::wstring (*widen)(const std::string&)) {
   HANDLE console = ConsoleOf(stream);
@@ -78,7 +82,13 @@ std::wstring WideUtf8(const std::string& utf8) {
 }  // namespace
 
 bool WriteText(std::FILE* stream, const std::string& utf8) {
+  if (wrapping && ConsoleOf(stream) != nullptr)
+    return Write(stream, WrapLines(utf8, kConsoleColumns), WideUtf8);
   return Write(stream, utf8, WideUtf8);
+}
+
+void WrapOnConsole() {
+  wrapping = true;
 }
 
 bool WriteShiftJis(std::FILE* stream, const std::string& shiftjis) {

@@ -12,6 +12,14 @@
 // interface, so that every name shows whatever the console's code page is.
 bool WriteText(std::FILE* stream, const std::string& utf8);
 
+#ifdef _WIN32
+// From now on, text WriteText writes to a console is broken to fit its 80
+// columns at word boundaries (WrapLines), where the console would break it
+// inside a word: for a window of the program's own, which a person reads as it
+// stands. A file or a pipe gets every line whole.
+void WrapOnConsole();
+#endif
+
 // Writes `shiftjis`, text in code page 932 (tarvisk's fixed messages), to
 // `stream`; false when it could not be written. A file or a pipe gets these very
 // bytes, each line ending as the stream's text mode ends it; a Windows console

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "columns.h"
 #include "imagebuilder.h"
 #include "programtest.h"
 #include "support.h"
@@ -1016,13 +1017,18 @@ TEST_F(D88InfoTest, AWindowOfItsOwn) {
   const std::string enter =
       "Enter キーを押すと閉じます。 / Press Enter to close this window.";
   ScratchFolder folder;
-  ASSERT_TRUE(WriteBytes(folder / "empty.d88", Bytes()));
-  // The listing in each language, as the window shows it in the user's.
+  // Cut short inside track 9: its notes run past 80 columns in either language.
+  const Bytes sample = SetImage();
+  ASSERT_TRUE(WriteBytes(folder / "cut.d88", Bytes(sample.begin(), sample.begin() + 40000)));
+  // The listing in each language, as the window shows it in the user's: broken
+  // at word boundaries to fit its 80 columns, where a console would break a word.
   const auto listed = [&folder](const char* language) {
-    std::string listing = Info(folder, {"--lang", language, "empty.d88"}).out;
+    std::string listing = Info(folder, {"--lang", language, "cut.d88"}).out;
     for (size_t at; (at = listing.find("\r\n")) != std::string::npos;)
       listing.replace(at, 2, "\n");
-    return listing + "\n";
+    const std::string wrapped = WrapLines(listing, kConsoleColumns);
+    EXPECT_NE(wrapped, listing) << "no line of the listing is too long to fit";
+    return wrapped + "\n";
   };
   const std::string english = listed("en"), japanese = listed("ja");
   ASSERT_NE(english, japanese);
@@ -1037,7 +1043,7 @@ TEST_F(D88InfoTest, AWindowOfItsOwn) {
        "Usage: d88info [--brief | --json] [--tracks] [--lang en|ja] [--] d88file...\n\n"
        "D88 イメージファイルをこのプログラムにドロップすると、中身を表示します。\n"
        "Drop D88 image files onto this program to see what they hold.\n"},
-      {{"empty.d88"}, 0, ""},
+      {{"cut.d88"}, 0, ""},
   };
   std::string skipped =
       ForEachNameLocale([&](const std::string& locale, const std::string& words) {

@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "columns.h"
 #include "d88format.h"
 #include "encoding.h"
 #include "jsonwriter.h"
@@ -286,4 +287,31 @@ TEST(EncodingTest, ShiftJisFromUtf8) {
             "Disk 1\x82\xF0\x94\x46\x8E\xAF\x82\xB5\x82\xDC\x82\xB5\x82\xBD.");
   EXPECT_EQ(EncodeShiftJis("ムー"), "\x83\x80\x81\x5B");
   EXPECT_EQ(EncodeShiftJis("a\xF0\x9F\x98\x80"), "a\\xF0\\x9F\\x98\\x80");
+}
+
+// A window's lines broken to fit its columns: at spaces, between Japanese
+// characters but never before a closing mark, a word too long for a line where
+// the line is full; the rest of a line indented two beyond it; a line that fits
+// left as it is.
+TEST(ColumnsTest, LinesBrokenToFit) {
+  struct Case {
+    const char* text;
+    size_t columns;
+    const char* wrapped;
+  };
+  const Case cases[] = {
+      {"fits as it is  \n", 20, "fits as it is  \n"},
+      {"  note: the disk runs 308848 bytes past the end", 20,
+       "  note: the disk\n    runs 308848\n    bytes past the\n    end"},
+      {"  注意: ディスクが終わりを越えています。", 20,
+       "  注意: ディスクが終\n    わりを越えていま\n    す。"},
+      {"ディスク、ファイル", 10, "ディスク、\n  ファイル"},
+      {"ディスク、ファイル", 9, "ディス\n  ク、フ\n  ァイル"},
+      {"abcdefghijklmnopqrstuvwxyz", 10, "abcdefghij\n  klmnopqr\n  stuvwxyz"},
+      {"a b\nc d e f g h i\n", 7, "a b\nc d e f\n  g h i\n"},
+      // Too narrow for an indent: none.
+      {"c d e f g h i", 5, "c d e\nf g h\ni"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(WrapLines(c.text, c.columns), c.wrapped) << c.text;
+  EXPECT_EQ(ColumnsOf("ディスク 2"), 10u);
 }
