@@ -536,10 +536,13 @@ PlanReading::PlanReading(const std::vector<std::string>& paths, uint8_t* buffer)
   RunPlan& plan = state->plan;
   plan.usage = paths.empty();
   std::vector<PlannedImage> given = Given(paths);
-  state->alone = given.size() == 1 && OpenImage(state->reading, given[0], state->image);
+  // One image is opened once, whether or not it opens: opened again, a file that
+  // could not be opened would pass for one given twice.
+  const bool single = given.size() == 1;
+  state->alone = single && OpenImage(state->reading, given[0], state->image);
   if (state->alone) TellDisksApart(state->image, given[0], buffer);
   for (PlannedImage& image : given)
-    if (!state->alone) LookAtImage(state->reading, image, buffer);
+    if (!single) LookAtImage(state->reading, image, buffer);
   OrderImages(plan, std::move(given));
   state->numbering.reset(new Numbering(plan));
 }
