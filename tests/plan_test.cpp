@@ -49,6 +49,35 @@ std::vector<std::string> LinesAfter(const std::string& text, const std::string& 
   return found;
 }
 
+// The plan's images as a line a person can check: each image's path and why it
+// gives what it gives, the image it is the same file as, and each disk of the
+// set in it: its kind, its first music number, and whether it is cut, a copy of
+// disk D of image I, or differs from it.
+std::string Roles(const Json& plan) {
+  std::string roles;
+  for (const Json& image : plan["images"]) {
+    if (!roles.empty()) roles += "; ";
+    roles += image["path"].get<std::string>() + " " + image["why"].get<std::string>();
+    if (!image["same_as"].is_null()) roles += " of " + image["same_as"].dump();
+    for (const Json& disk : image["disks"]) {
+      roles += ", " + disk["kind"].get<std::string>() + " @" + disk["first_music"].dump();
+      if (disk["cut"].get<bool>()) roles += " cut";
+      if (!disk["copy_of"].is_null())
+        roles += " copy of " + disk["copy_of"].dump() + "." + disk["copy_of_disk"].dump();
+      if (disk["differs"].get<bool>()) roles += " differs";
+    }
+  }
+  return roles;
+}
+
+// The verdict's figures: why nothing was cut (or "none"), files cut of the
+// total, unread, unwritten.
+std::string Figures(const Json& verdict) {
+  return verdict["why"].get<std::string>() + " " + verdict["files"].dump() + "/" +
+         verdict["total"].dump() + " unread " + verdict["unread"].dump() + " unwritten " +
+         verdict["unwritten"].dump();
+}
+
 struct Given {
   std::string name;
   Bytes bytes;
@@ -61,10 +90,17 @@ TEST_F(PlanTest, TarviskAndD88infoTellOnePlan) {
   const Bytes disk2 = CompactSetDisk(2).Build();
   const Bytes other1 = Inverted(CompactSetDisk(1)).Build();
   const std::vector<std::string> set = Join({"DRIVER", "SEDAT"}, Names("MUS", 0, 13));
-  const std::vector<std::string> disk1files = Join({"DRIVER", "SEDAT"}, Names("MUS", 0, 3));
+  const std::vector<std::string> disk1files =
+      Join({"DRIVER", "SEDAT"}, Names("MUS", 0, 3));
   auto without = [](int32_t track) {
     DiskBuilder disk = CompactSetDisk(1);
     disk.tracks.erase(track);
+    return disk.Build();
+  };
+  // Tracks 8 to 11 hold every file of Disk 1.
+  auto without4 = []() {
+    DiskBuilder disk = CompactSetDisk(1);
+    for (int32_t track = 8; track <= 11; ++track) disk.tracks.erase(track);
     return disk.Build();
   };
   DiskBuilder othersedat = CompactSetDisk(1);
@@ -80,6 +116,8 @@ TEST_F(PlanTest, TarviskAndD88infoTellOnePlan) {
     std::vector<std::string> files;  // what tarvisk writes
     const char* verdict;
     int status;
+    const char* roles;    // the plan, as Roles says it
+    const char* figures;  // the verdict's figures, as Figures says them
   };
   const Row rows[] = {
       {"names that sort against the disks",
@@ -88,94 +126,165 @@ TEST_F(PlanTest, TarviskAndD88infoTellOnePlan) {
        {"Program disk.d88", "Music disk.d88"},
        set,
        "all_cut",
-       0},
+       0,
+       "Program disk.d88 gives, Disk 1 @0 cut; Music disk.d88 gives, Disk 2 @4 cut",
+       "none 16/16 unread 0 unwritten 0"},
       {"the same, given the other way",
        {{"Music disk.d88", disk2}, {"Program disk.d88", disk1}},
        {"Program disk.d88", "Music disk.d88"},
        {"Program disk.d88", "Music disk.d88"},
        set,
        "all_cut",
-       0},
+       0,
+       "Program disk.d88 gives, Disk 1 @0 cut; Music disk.d88 gives, Disk 2 @4 cut",
+       "none 16/16 unread 0 unwritten 0"},
       {"Disk 2 alone",
        {{"Disk 2.d88", disk2}},
        {"Disk 2.d88"},
        {"Disk 2.d88"},
        Names("MUS", 0, 9),
        "some_cut",  // Disk 1 of the set is not among them
-       0},
+       0,
+       "Disk 2.d88 gives, Disk 2 @0 cut",
+       "none 10/10 unread 0 unwritten 0"},
       {"Disk 1 in two images, the same files",
        {{"a.d88", disk1}, {"b.d88", disk1}, {"c.d88", disk2}},
        {"c.d88", "b.d88", "a.d88"},
        {"a.d88", "b.d88", "c.d88"},
        set,
        "all_cut",
-       0},
+       0,
+       "a.d88 gives, Disk 1 @0 cut; b.d88 copy, Disk 1 @0 copy of 0.0; c.d88 gives, Disk "
+       "2 @4 cut",
+       "none 16/16 unread 0 unwritten 0"},
       {"Disk 1 in two images, other files",
        {{"a.d88", disk1}, {"b.d88", other1}},
        {"b.d88", "a.d88"},
        {"a.d88", "b.d88"},
        {},
        "nothing_cut",
-       1},
+       1,
+       "a.d88 gives, Disk 1 @0 cut; b.d88 differs, Disk 1 @0 copy of 0.0 differs",
+       "differs 0/0 unread 0 unwritten 0"},
       {"an image given twice",
        {{"set.d88", SetImage()}},
        {"set.d88", "set.d88"},
        {"set.d88", "set.d88"},
        set,
        "all_cut",
-       0},
+       0,
+       "set.d88 gives, Disk 1 @0 cut, Disk 2 @4 cut; set.d88 given_twice of 0",
+       "none 16/16 unread 0 unwritten 0"},
       {"an empty member",
        {{"Disk 2.d88", disk2}, {"empty.d88", {}}},
        {"empty.d88", "Disk 2.d88"},
        {"Disk 2.d88", "empty.d88"},
        Names("MUS", 0, 9),
        "some_cut",
-       0},
-      {"a folder", {{"disks", {}, true}}, {"disks"}, {"disks"}, {}, "nothing_cut", 1},
-      {"Disk 1 alone", {{"d1.d88", disk1}}, {"d1.d88"}, {"d1.d88"}, disk1files,
-       "some_cut", 0},
+       0,
+       "Disk 2.d88 gives, Disk 2 @0 cut; empty.d88 empty",
+       "none 10/10 unread 0 unwritten 0"},
+      {"a folder",
+       {{"disks", {}, true}},
+       {"disks"},
+       {"disks"},
+       {},
+       "nothing_cut",
+       1,
+       "disks folder",
+       "unopened 0/0 unread 0 unwritten 0"},
+      {"Disk 1 alone",
+       {{"d1.d88", disk1}},
+       {"d1.d88"},
+       {"d1.d88"},
+       disk1files,
+       "some_cut",
+       0,
+       "d1.d88 gives, Disk 1 @0 cut",
+       "none 6/6 unread 0 unwritten 0"},
       {"a copy without track 10, then a whole one",
        {{"a.d88", without(10)}, {"b.d88", disk1}},
        {"b.d88", "a.d88"},
        {"a.d88", "b.d88"},
        disk1files,
        "some_cut",
-       0},
+       0,
+       "a.d88 gives, Disk 1 @0 cut; b.d88 copy, Disk 1 @0 copy of 0.0",
+       "none 6/6 unread 0 unwritten 0"},
       {"two copies damaged in different files",
        {{"a.d88", without(10)}, {"b.d88", without(8)}},
        {"a.d88", "b.d88"},
        {"a.d88", "b.d88"},
        disk1files,
        "some_cut",
-       0},
+       0,
+       "a.d88 gives, Disk 1 @0 cut; b.d88 copy, Disk 1 @0 copy of 0.0",
+       "none 6/6 unread 0 unwritten 0"},
       {"two whole copies, SEDAT other in one",
        {{"a.d88", disk1}, {"b.d88", othersedat.Build()}},
        {"a.d88", "b.d88"},
        {"a.d88", "b.d88"},
        {},
        "nothing_cut",
-       1},
+       1,
+       "a.d88 gives, Disk 1 @0 cut; b.d88 differs, Disk 1 @0 copy of 0.0 differs",
+       "differs 0/0 unread 0 unwritten 0"},
       {"the set twice in one image",
        {{"twice.d88", Concat({SetImage(), SetImage()})}},
        {"twice.d88"},
        {"twice.d88"},
        Join({"DRIVER", "SEDAT"}, Names("MUS", 0, 27)),
        "all_cut",
-       0},
+       0,
+       "twice.d88 gives, Disk 1 @0 cut, Disk 2 @4 cut, Disk 1 @14 cut, Disk 2 @18 cut",
+       "none 30/30 unread 0 unwritten 0"},
       {"a size field leading out of the file",
        {{"wrong.d88", Concat({wrongsize.Build(), disk2})}},
        {"wrong.d88"},
        {"wrong.d88"},
        set,
        "all_cut",
-       0},
+       0,
+       "wrong.d88 gives, Disk 1 @0 cut, Disk 2 @4 cut",
+       "none 16/16 unread 0 unwritten 0"},
+      {"a set and its copy: the copy's music numbered as the set's",
+       {{"a.d88", SetImage()}, {"b.d88", SetImage()}},
+       {"b.d88", "a.d88"},
+       {"a.d88", "b.d88"},
+       set,
+       "all_cut",
+       0,
+       "a.d88 gives, Disk 1 @0 cut, Disk 2 @4 cut; b.d88 copy, Disk 1 @0 copy of 0.0, "
+       "Disk 2 "
+       "@4 copy of 0.1",
+       "none 16/16 unread 0 unwritten 0"},
+      {"Disk 1 without track 10, alone: what reads whole is cut, the rest unread",
+       {{"d1.d88", without(10)}},
+       {"d1.d88"},
+       {"d1.d88"},
+       {"SEDAT", "MUS00", "MUS01", "MUS02"},
+       "some_cut",
+       0,
+       "d1.d88 gives, Disk 1 @0 cut",
+       "none 4/6 unread 2 unwritten 0"},
+      {"Disk 1 with no file read whole: damaged, not unwritten",
+       {{"d1.d88", without4()}},
+       {"d1.d88"},
+       {"d1.d88"},
+       {},
+       "nothing_cut",
+       0,
+       "d1.d88 damaged, Disk 1 @0 cut",
+       "damaged 0/6 unread 6 unwritten 0"},
       {"a text file",
        {{"notes.txt", ToBytes("notes\n")}},
        {"notes.txt"},
        {"notes.txt"},
        {},
        "nothing_cut",
-       0},
+       0,
+       "notes.txt not_d88",
+       "no_set_disk 0/0 unread 0 unwritten 0"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -207,6 +316,8 @@ TEST_F(PlanTest, TarviskAndD88infoTellOnePlan) {
     for (const Json& image : document["images"]) listed.push_back(image["path"]);
     EXPECT_EQ(planned, row.order);
     EXPECT_EQ(listed, row.order);
+    EXPECT_EQ(Roles(document["plan"]), row.roles);
+    EXPECT_EQ(Figures(document["verdict"]), row.figures);
     if (row.args.size() > 1 && row.status == 0) {
       EXPECT_EQ(headings, row.order) << cut.out;
     }
@@ -263,7 +374,16 @@ TEST_F(PlanTest, TarviskAndD88infoTellOnePlan) {
           const std::string named = fields["image"].get<std::string>() + ": ";
           if (said.compare(0, named.size(), named) == 0) said.erase(0, named.size());
         }
-        EXPECT_NE(info.out.find("note: " + said), std::string::npos) << said;
+        // A copy of both disks is said of each disk beside it.
+        std::vector<std::string> notes = {said};
+        const std::string both = "Disk 1, Disk 2";
+        if (const size_t at = said.find(both); at != std::string::npos) {
+          notes = {said, said};
+          notes[0].replace(at, both.size(), "Disk 1");
+          notes[1].replace(at, both.size(), "Disk 2");
+        }
+        for (const std::string& note : notes)
+          EXPECT_NE(info.out.find("note: " + note), std::string::npos) << note;
       }
       EXPECT_EQ(LinesAfter(info.out, "tarvisk: "), story);
     }
