@@ -70,6 +70,20 @@ std::string Roles(const Json& plan) {
   return roles;
 }
 
+// The story's sentences by their codes, each line's joined by "+", the lines
+// by "; ".
+std::string StoryCodes(const Json& story) {
+  std::string codes;
+  for (const Json& line : story) {
+    if (!codes.empty()) codes += "; ";
+    std::string joined;
+    for (const Json& sentence : line["sentences"])
+      joined += (joined.empty() ? "" : "+") + sentence["code"].get<std::string>();
+    codes += joined;
+  }
+  return codes;
+}
+
 // The verdict's figures: why nothing was cut (or "none"), files cut of the
 // total, unread, unwritten.
 std::string Figures(const Json& verdict) {
@@ -118,6 +132,7 @@ TEST_F(PlanTest, TarviskAndD88infoTellOnePlan) {
     int status;
     const char* roles;    // the plan, as Roles says it
     const char* figures;  // the verdict's figures, as Figures says them
+    const char* story;    // the story's sentences, as StoryCodes says them
   };
   const Row rows[] = {
       {"names that sort against the disks",
@@ -128,7 +143,8 @@ TEST_F(PlanTest, TarviskAndD88infoTellOnePlan) {
        "all_cut",
        0,
        "Program disk.d88 gives, Disk 1 @0 cut; Music disk.d88 gives, Disk 2 @4 cut",
-       "none 16/16 unread 0 unwritten 0"},
+       "none 16/16 unread 0 unwritten 0",
+       "files_cut"},
       {"the same, given the other way",
        {{"Music disk.d88", disk2}, {"Program disk.d88", disk1}},
        {"Program disk.d88", "Music disk.d88"},
@@ -137,7 +153,8 @@ TEST_F(PlanTest, TarviskAndD88infoTellOnePlan) {
        "all_cut",
        0,
        "Program disk.d88 gives, Disk 1 @0 cut; Music disk.d88 gives, Disk 2 @4 cut",
-       "none 16/16 unread 0 unwritten 0"},
+       "none 16/16 unread 0 unwritten 0",
+       "files_cut"},
       {"Disk 2 alone",
        {{"Disk 2.d88", disk2}},
        {"Disk 2.d88"},
@@ -146,7 +163,8 @@ TEST_F(PlanTest, TarviskAndD88infoTellOnePlan) {
        "some_cut",  // Disk 1 of the set is not among them
        0,
        "Disk 2.d88 gives, Disk 2 @0 cut",
-       "none 10/10 unread 0 unwritten 0"},
+       "none 10/10 unread 0 unwritten 0",
+       "files_cut; no_disk1"},
       {"Disk 1 in two images, the same files",
        {{"a.d88", disk1}, {"b.d88", disk1}, {"c.d88", disk2}},
        {"c.d88", "b.d88", "a.d88"},
@@ -156,7 +174,8 @@ TEST_F(PlanTest, TarviskAndD88infoTellOnePlan) {
        0,
        "a.d88 gives, Disk 1 @0 cut; b.d88 copy, Disk 1 @0 copy of 0.0; c.d88 gives, Disk "
        "2 @4 cut",
-       "none 16/16 unread 0 unwritten 0"},
+       "none 16/16 unread 0 unwritten 0",
+       "files_cut; copy"},
       {"Disk 1 in two images, other files",
        {{"a.d88", disk1}, {"b.d88", other1}},
        {"b.d88", "a.d88"},
@@ -165,7 +184,8 @@ TEST_F(PlanTest, TarviskAndD88infoTellOnePlan) {
        "nothing_cut",
        1,
        "a.d88 gives, Disk 1 @0 cut; b.d88 differs, Disk 1 @0 copy of 0.0 differs",
-       "differs 0/0 unread 0 unwritten 0"},
+       "differs 0/0 unread 0 unwritten 0",
+       "nothing_cut; differs"},
       {"an image given twice",
        {{"set.d88", SetImage()}},
        {"set.d88", "set.d88"},
@@ -174,7 +194,8 @@ TEST_F(PlanTest, TarviskAndD88infoTellOnePlan) {
        "all_cut",
        0,
        "set.d88 gives, Disk 1 @0 cut, Disk 2 @4 cut; set.d88 given_twice of 0",
-       "none 16/16 unread 0 unwritten 0"},
+       "none 16/16 unread 0 unwritten 0",
+       "files_cut; given_again"},
       {"an empty member",
        {{"Disk 2.d88", disk2}, {"empty.d88", {}}},
        {"empty.d88", "Disk 2.d88"},
@@ -183,7 +204,8 @@ TEST_F(PlanTest, TarviskAndD88infoTellOnePlan) {
        "some_cut",
        0,
        "Disk 2.d88 gives, Disk 2 @0 cut; empty.d88 empty",
-       "none 10/10 unread 0 unwritten 0"},
+       "none 10/10 unread 0 unwritten 0",
+       "files_cut; empty; no_disk1"},
       {"a folder",
        {{"disks", {}, true}},
        {"disks"},
@@ -192,7 +214,8 @@ TEST_F(PlanTest, TarviskAndD88infoTellOnePlan) {
        "nothing_cut",
        1,
        "disks folder",
-       "unopened 0/0 unread 0 unwritten 0"},
+       "unopened 0/0 unread 0 unwritten 0",
+       "nothing_cut+folder"},
       {"Disk 1 alone",
        {{"d1.d88", disk1}},
        {"d1.d88"},
@@ -201,7 +224,8 @@ TEST_F(PlanTest, TarviskAndD88infoTellOnePlan) {
        "some_cut",
        0,
        "d1.d88 gives, Disk 1 @0 cut",
-       "none 6/6 unread 0 unwritten 0"},
+       "none 6/6 unread 0 unwritten 0",
+       "files_cut; no_disk2"},
       {"a copy without track 10, then a whole one",
        {{"a.d88", without(10)}, {"b.d88", disk1}},
        {"b.d88", "a.d88"},
@@ -210,7 +234,8 @@ TEST_F(PlanTest, TarviskAndD88infoTellOnePlan) {
        "some_cut",
        0,
        "a.d88 gives, Disk 1 @0 cut; b.d88 copy, Disk 1 @0 copy of 0.0",
-       "none 6/6 unread 0 unwritten 0"},
+       "none 6/6 unread 0 unwritten 0",
+       "files_cut; mended; combined; no_disk2"},
       {"two copies damaged in different files",
        {{"a.d88", without(10)}, {"b.d88", without(8)}},
        {"a.d88", "b.d88"},
@@ -219,7 +244,8 @@ TEST_F(PlanTest, TarviskAndD88infoTellOnePlan) {
        "some_cut",
        0,
        "a.d88 gives, Disk 1 @0 cut; b.d88 copy, Disk 1 @0 copy of 0.0",
-       "none 6/6 unread 0 unwritten 0"},
+       "none 6/6 unread 0 unwritten 0",
+       "files_cut; mended; combined; copy_unread; no_disk2"},
       {"two whole copies, SEDAT other in one",
        {{"a.d88", disk1}, {"b.d88", othersedat.Build()}},
        {"a.d88", "b.d88"},
@@ -228,7 +254,8 @@ TEST_F(PlanTest, TarviskAndD88infoTellOnePlan) {
        "nothing_cut",
        1,
        "a.d88 gives, Disk 1 @0 cut; b.d88 differs, Disk 1 @0 copy of 0.0 differs",
-       "differs 0/0 unread 0 unwritten 0"},
+       "differs 0/0 unread 0 unwritten 0",
+       "nothing_cut; differs"},
       {"the set twice in one image",
        {{"twice.d88", Concat({SetImage(), SetImage()})}},
        {"twice.d88"},
@@ -237,7 +264,8 @@ TEST_F(PlanTest, TarviskAndD88infoTellOnePlan) {
        "all_cut",
        0,
        "twice.d88 gives, Disk 1 @0 cut, Disk 2 @4 cut, Disk 1 @14 cut, Disk 2 @18 cut",
-       "none 30/30 unread 0 unwritten 0"},
+       "none 30/30 unread 0 unwritten 0",
+       "files_cut; replaced_same"},
       {"a size field leading out of the file",
        {{"wrong.d88", Concat({wrongsize.Build(), disk2})}},
        {"wrong.d88"},
@@ -246,7 +274,8 @@ TEST_F(PlanTest, TarviskAndD88infoTellOnePlan) {
        "all_cut",
        0,
        "wrong.d88 gives, Disk 1 @0 cut, Disk 2 @4 cut",
-       "none 16/16 unread 0 unwritten 0"},
+       "none 16/16 unread 0 unwritten 0",
+       "files_cut; found_behind"},
       {"a set and its copy: the copy's music numbered as the set's",
        {{"a.d88", SetImage()}, {"b.d88", SetImage()}},
        {"b.d88", "a.d88"},
@@ -257,7 +286,8 @@ TEST_F(PlanTest, TarviskAndD88infoTellOnePlan) {
        "a.d88 gives, Disk 1 @0 cut, Disk 2 @4 cut; b.d88 copy, Disk 1 @0 copy of 0.0, "
        "Disk 2 "
        "@4 copy of 0.1",
-       "none 16/16 unread 0 unwritten 0"},
+       "none 16/16 unread 0 unwritten 0",
+       "files_cut; copy"},
       {"Disk 1 without track 10, alone: what reads whole is cut, the rest unread",
        {{"d1.d88", without(10)}},
        {"d1.d88"},
@@ -266,7 +296,8 @@ TEST_F(PlanTest, TarviskAndD88infoTellOnePlan) {
        "some_cut",
        0,
        "d1.d88 gives, Disk 1 @0 cut",
-       "none 4/6 unread 2 unwritten 0"},
+       "none 4/6 unread 2 unwritten 0",
+       "files_cut; unread; no_disk2"},
       {"Disk 1 with no file read whole: damaged, not unwritten",
        {{"d1.d88", without4()}},
        {"d1.d88"},
@@ -275,7 +306,8 @@ TEST_F(PlanTest, TarviskAndD88infoTellOnePlan) {
        "nothing_cut",
        0,
        "d1.d88 damaged, Disk 1 @0 cut",
-       "damaged 0/6 unread 6 unwritten 0"},
+       "damaged 0/6 unread 6 unwritten 0",
+       "nothing_cut+damaged"},
       {"a text file",
        {{"notes.txt", ToBytes("notes\n")}},
        {"notes.txt"},
@@ -284,7 +316,8 @@ TEST_F(PlanTest, TarviskAndD88infoTellOnePlan) {
        "nothing_cut",
        0,
        "notes.txt not_d88",
-       "no_set_disk 0/0 unread 0 unwritten 0"},
+       "no_set_disk 0/0 unread 0 unwritten 0",
+       "nothing_cut+not_d88_like"},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -318,6 +351,31 @@ TEST_F(PlanTest, TarviskAndD88infoTellOnePlan) {
     EXPECT_EQ(listed, row.order);
     EXPECT_EQ(Roles(document["plan"]), row.roles);
     EXPECT_EQ(Figures(document["verdict"]), row.figures);
+    EXPECT_EQ(StoryCodes(document["story"]), row.story);
+    // The story's fields agree with its words and with the verdict: a line's
+    // Japanese is all of its parts, the headline counts the files cut, what a
+    // file looks like is given in Japanese too, and an odd of the plan names
+    // another image than its own.
+    for (const Json& line : document["story"]) {
+      std::string parts;
+      for (const Json& part : line["ja_parts"]) parts += part.get<std::string>();
+      EXPECT_EQ(line["ja"], parts);
+      for (const Json& sentence : line["sentences"]) {
+        const Json& fields = sentence["fields"];
+        if (sentence["code"] == "files_cut") {
+          EXPECT_EQ(fields["n"], document["verdict"]["files"]);
+          EXPECT_EQ(line["en"], fields["n"].dump() + " files cut.");
+        }
+        if (fields.contains("what")) {
+          EXPECT_FALSE(fields.value("what_ja", "").empty());
+        }
+      }
+    }
+    for (const Json& odd : document["plan"]["odds"]) {
+      if (!odd["other"].is_null()) {
+        EXPECT_NE(odd["other"], odd["image"]) << odd.dump();
+      }
+    }
     if (row.args.size() > 1 && row.status == 0) {
       EXPECT_EQ(headings, row.order) << cut.out;
     }
