@@ -65,15 +65,27 @@ class Silenced {
   int errors;
 };
 
-// Columns a line takes on a console, East Asian wide characters two.
+// Columns a line takes on a console: two for a character the Unicode Standard's
+// East Asian Width property calls Wide (W) or Fullwidth (F), one for any other.
+// The ranges are the standard's (EastAsianWidth.txt) for the scripts the programs
+// write, kept here apart from the program's own table, so that a wrong range in
+// one is caught by the other.
 size_t Columns(const std::string& line) {
+  static const std::pair<uint32_t, uint32_t> kWide[] = {
+      {0x1100, 0x115F}, {0x231A, 0x231B}, {0x2329, 0x232A}, {0x2E80, 0x303E},
+      {0x3041, 0x3096}, {0x3099, 0x30FF}, {0x3105, 0x312F}, {0x3131, 0x318E},
+      {0x3190, 0x31E3}, {0x31F0, 0x321E}, {0x3220, 0x3247}, {0x3250, 0x4DBF},
+      {0x4E00, 0xA48C}, {0xA490, 0xA4C6}, {0xA960, 0xA97C}, {0xAC00, 0xD7A3},
+      {0xF900, 0xFAFF}, {0xFE10, 0xFE19}, {0xFE30, 0xFE52}, {0xFE54, 0xFE66},
+      {0xFE68, 0xFE6B}, {0xFF01, 0xFF60}, {0xFFE0, 0xFFE6}, {0x20000, 0x2FFFD},
+      {0x30000, 0x3FFFD},
+  };
   size_t columns = 0;
   for (size_t at = 0, length = 0; at < line.size(); at += length) {
     const uint32_t code = CodePointAt(line, at, length);
-    columns += (code >= 0x1100 && code <= 0x115F) || (code >= 0x2E80 && code <= 0xA4CF) ||
-                       (code >= 0xFF00 && code <= 0xFF60)
-                   ? 2
-                   : 1;
+    bool wide = false;
+    for (const auto& [first, last] : kWide) wide = wide || (code >= first && code <= last);
+    columns += wide ? 2 : 1;
   }
   return columns;
 }
