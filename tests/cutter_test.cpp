@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstddef>
 #include <functional>
 #include <optional>
@@ -652,6 +653,38 @@ TEST_F(CutterTest, CopiesCombinedFileByFile) {
 // A raw 2D image is cut as the D88 disk of its sectors, alone or in a set with
 // other raw images or D88 ones, the plan ordering them by their disks; a raw
 // image of any other size is none, and nothing is cut from it.
+// A raw 2D image another tool wrote (MAME's floptool, converting a D88 image of
+// Disk 1): cut as its disk, the same files, byte for byte, as the D88 image gives
+// and as the set's tables place them.
+TEST_F(CutterTest, ARawImageAnotherToolWrote) {
+  if (std::system("command -v floptool >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "floptool (mame-tools) is not installed";
+  const DiskBuilder disk = SetDisk(1);
+  ScratchFolder images, fromd88, fromraw;
+  ASSERT_TRUE(WriteBytes(images / "disk1.d88", disk.Build()));
+  const RunResult converted = RunProgram(
+      {"floptool", "flopconvert", "d88", "2d", "disk1.d88", "disk1.2d"}, images.Path());
+  ASSERT_EQ(converted.status, 0) << converted.out << converted.err;
+  Bytes raw;
+  ASSERT_TRUE(ReadBytes(images / "disk1.2d", raw));
+  ASSERT_EQ(raw.size(), 327680u);
+  // Each cut in a folder of its own, the image beside what it writes.
+  ASSERT_TRUE(WriteBytes(fromd88 / "disk1.d88", disk.Build()));
+  ASSERT_TRUE(WriteBytes(fromraw / "disk1.2d", raw));
+  EXPECT_EQ(RunTool("tarvisk", {"disk1.d88"}, fromd88.Path()).status, 0);
+  const RunResult cut = RunTool("tarvisk", {"disk1.2d"}, fromraw.Path());
+  EXPECT_EQ(cut.status, 0) << cut.err;
+  Expected expected;
+  expected.AddDisk(disk, 1, {});
+  std::map<std::string, Bytes> written = fromraw.Files(), fromimage = fromd88.Files();
+  written.erase("disk1.2d");
+  fromimage.erase("disk1.d88");
+  EXPECT_EQ(written.size(), expected.files.size());
+  for (const auto& [name, bytes] : expected.files)
+    EXPECT_EQ(HexDiff(bytes, written[name]), "") << name;
+  EXPECT_EQ(fromimage, written);
+}
+
 TEST_F(CutterTest, ARaw2DImageIsCutAsItsDisk) {
   const DiskBuilder disk1 = CompactSetDisk(1);
   const DiskBuilder disk2 = CompactSetDisk(2);
