@@ -92,6 +92,13 @@ std::string Figures(const Json& verdict) {
          verdict["unwritten"].dump();
 }
 
+// Whether `text` has the line `line`.
+bool HasLine(const std::string& text, const std::string& line) {
+  for (const std::string& rest : LinesAfter(text, line))
+    if (rest.empty()) return true;
+  return false;
+}
+
 struct Given {
   std::string name;
   Bytes bytes;
@@ -412,38 +419,60 @@ TEST_F(PlanTest, TarviskAndD88infoTellOnePlan) {
     EXPECT_EQ(document["verdict"]["code"], row.verdict);
     EXPECT_EQ(document["verdict"]["status"], row.status);
     EXPECT_EQ(cut.status, row.status) << cut.out << cut.err;
-    // Each line of the story once: what the plan says of one image or disk as a
-    // note beside it, the rest after the listings.
+    // Each line of the story once, in each language, in the words of its JSON:
+    // what the plan says of one image or disk as a note beside it, the rest after
+    // the listings.
     if (row.args.size() > 1) {
       const std::set<std::string> beside = {"given_twice", "given_again", "copy",
                                             "combined",    "differs",     "no_disk1",
                                             "disk2_first"};
-      std::vector<std::string> story;
-      for (const Json& line : document["story"]) {
-        const std::string en = line["en"];
-        if (beside.count(line["sentences"][0]["code"]) == 0) {
-          story.push_back(en);
-          continue;
+      for (const char* language : {"en", "ja"}) {
+        SCOPED_TRACE(language);
+        const bool ja = std::string(language) == "ja";
+        std::vector<std::string> langargs = {"--lang", language};
+        langargs.insert(langargs.end(), row.args.begin(), row.args.end());
+        const std::string text = RunTool("d88info", langargs, folder.Path()).out;
+        const std::string stop = ja ? "。" : ".";
+        std::vector<std::string> story;
+        for (const Json& line : document["story"]) {
+          const std::string words = line[language];
+          if (beside.count(line["sentences"][0]["code"]) == 0) {
+            story.push_back(words);
+            continue;
+          }
+          // Unnamed beside the image, without its stop.
+          std::string said = words.substr(0, words.size() - stop.size());
+          const Json& fields = line["sentences"][0]["fields"];
+          if (fields.contains("image")) {
+            const std::string named = fields["image"].get<std::string>() + ": ";
+            if (said.compare(0, named.size(), named) == 0) said.erase(0, named.size());
+          }
+          // A copy of both disks is said of each disk beside it.
+          std::vector<std::string> notes = {said};
+          const std::string both = "Disk 1, Disk 2";
+          if (const size_t at = said.find(both); at != std::string::npos) {
+            notes = {said, said};
+            notes[0].replace(at, both.size(), "Disk 1");
+            notes[1].replace(at, both.size(), "Disk 2");
+          }
+          for (const std::string& note : notes)
+            EXPECT_NE(text.find((ja ? "注意: " : "note: ") + note), std::string::npos)
+                << note;
         }
-        // Unnamed beside the image, without its stop.
-        std::string said = en.substr(0, en.size() - 1);
-        const Json& fields = line["sentences"][0]["fields"];
-        if (fields.contains("image")) {
-          const std::string named = fields["image"].get<std::string>() + ": ";
-          if (said.compare(0, named.size(), named) == 0) said.erase(0, named.size());
-        }
-        // A copy of both disks is said of each disk beside it.
-        std::vector<std::string> notes = {said};
-        const std::string both = "Disk 1, Disk 2";
-        if (const size_t at = said.find(both); at != std::string::npos) {
-          notes = {said, said};
-          notes[0].replace(at, both.size(), "Disk 1");
-          notes[1].replace(at, both.size(), "Disk 2");
-        }
-        for (const std::string& note : notes)
-          EXPECT_NE(info.out.find("note: " + note), std::string::npos) << note;
+        EXPECT_EQ(LinesAfter(text, "tarvisk: "), story);
       }
-      EXPECT_EQ(LinesAfter(info.out, "tarvisk: "), story);
+    }
+    // tarvisk, cutting nothing, says why on standard error in the same words.
+    if (row.status != 0 && document["verdict"]["why"] != "unopened") {
+      const std::string headline = "Nothing was cut: ";
+      for (const Json& line : document["story"]) {
+        std::string words = line["en"];
+        if (words.compare(0, headline.size(), headline) == 0)
+          words.erase(0, headline.size());
+        if (words == "Nothing was cut.") continue;
+        EXPECT_TRUE(HasLine(cut.err, words)) << words << "\n" << cut.err;
+      }
+      EXPECT_TRUE(HasLine(cut.err, "Nothing was cut.")) << cut.err;
     }
   }
 }
